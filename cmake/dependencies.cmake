@@ -1,0 +1,12 @@
+# Finds what the build links. Linux: Debian's packages through pkg-config.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SIMDJSON REQUIRED IMPORTED_TARGET simdjson)
+if(NOT WIN32)
+    pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+endif()
+if(TAMBRIK_BUILD_GUI)
+    pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui stb)
+    pkg_check_modules(GLFW REQUIRED IMPORTED_TARGET glfw3)
+    set(OpenGL_GL_PREFERENCE GLVND)
+    find_package(OpenGL REQUIRED)
+endif()

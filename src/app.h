@@ -1,0 +1,33 @@
+#pragma once
+// The application object: all run-time state, records and user-interface state alike.
+// A plain struct with no GUI type in it, so that the store, the list operations and their
+// tests use it directly; the window drives it frame by frame.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "store/envelope.h"
+
+// A transient message in the status bar, shown while the input clock is before `until`.
+struct Notice {
+    std::string text;
+    double until = 0.0;  // seconds on the input clock
+};
+
+struct App {
+    // Persisted state (the data file's document).
+    std::vector<Item> items;  // in display order
+    std::uint64_t next_id = 1;
+    std::uint32_t schema = 1;
+    bool dark = true;
+
+    // Run-time state only.
+    std::string new_title;      // the input row's text
+    std::string error_text;     // red line in the status bar; empty means none
+    std::optional<Notice> notice;
+    double last_autosave = 0.0;  // input-clock time of the last automatic save attempt
+    bool dirty = false;          // changes not yet written to the data file
+    bool show_about = false;
+};

@@ -1,0 +1,34 @@
+#pragma once
+// The user interface: start-up of the GUI state and the per-frame update that lays out the
+// whole window. Dear ImGui 1.86 underneath; the window shell (GLFW, OpenGL) lives in src/shell.
+
+#include <span>
+
+struct App;
+struct ImGuiContext;
+
+// A key-down event that reached the window since the previous frame, auto-repeats included.
+// ImGui 1.86 keeps one state per key and frame, so the shell records the events for the frame.
+enum class Key { s, n, enter, other };
+struct KeyDown {
+    Key key = Key::other;
+    bool ctrl = false;  // Ctrl was held with it
+};
+
+struct FrameInput {
+    std::span<const KeyDown> key_downs;
+};
+
+// Fonts at the monitor's content scale, the wider spacing, the data file, the stored theme.
+App create_app(ImGuiContext* ctx, float content_scale);
+
+// One frame: the shortcuts, the automatic save, then the top bar, the records panel, the status
+// bar and, while it is open, the about window. `now` is ImGui's input clock (ImGui::GetTime()).
+void update_frame(App& app, ImGuiContext* ctx, const FrameInput& input);
+
+// The earliest input-clock time at which a frame must run although no input comes: the
+// automatic save's moment while dirty, the notice's end. Nothing pending gives infinity.
+double next_deadline(const App& app);
+
+// The automatic save waits this long after the previous attempt (strictly longer).
+inline constexpr double autosave_delay = 1.5;

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs with apt-get whatever the named groups need and the machine lacks.
+# Groups: build, gui, e2e, windows. Runs as root (or through sudo when it is there).
+set -euo pipefail
+
+declare -A group_packages=(
+    [build]="cmake g++ make pkg-config libsimdjson-dev libfontconfig-dev fontconfig fonts-dejavu-core libgtest-dev libbenchmark-dev"
+    [gui]="libimgui-dev libglfw3-dev libgl-dev"
+    [e2e]="xvfb xauth xdotool imagemagick python3-xlib"
+    [windows]="g++-mingw-w64-x86-64-posix wine64 dpkg-dev"
+)
+
+wanted=()
+for group in "$@"; do
+    [[ -n "${group_packages[$group]+set}" ]] || { echo "install-deps: unknown group '$group'" >&2; exit 2; }
+    for package in ${group_packages[$group]}; do
+        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+            wanted+=("$package")
+        fi
+    done
+done
+[[ ${#wanted[@]} -eq 0 ]] && exit 0
+
+sudo=()
+[[ $(id -u) -eq 0 ]] || sudo=(sudo)
+echo "install-deps: installing ${wanted[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${wanted[@]}"
