@@ -7,6 +7,9 @@
 struct App;
 struct ImGuiContext;
 
+// The program's name: the window's title and the top bar's name label.
+inline constexpr char app_name[] = "Тамбрик";
+
 // A key-down event that reached the window since the previous frame, auto-repeats included.
 // ImGui 1.86 keeps one state per key and frame, so the shell records the events for the frame.
 enum class Key { s, n, enter, other };
