@@ -7,6 +7,11 @@ struct ImFont;
 inline constexpr float body_text_size = 14.0f;
 inline constexpr float heading_text_size = 20.0f;
 
+// The monitor's content scale that fonts and style were installed with; 1 until then.
+float content_scale();
+// A logical size in points turned into pixels at the content scale.
+inline float pt(float logical) { return logical * content_scale(); }
+
 // Registers the system UI face at every size the window uses (with Latin, Cyrillic and the
 // punctuation of the texts: … — ×) and a monospace face, and builds the atlas.
 void install_fonts(float content_scale);
