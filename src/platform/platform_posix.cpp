@@ -1,13 +1,20 @@
 // The operating-system layer on Linux and other POSIX systems.
 
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/sendfile.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
+#include <ctime>
 #include <thread>
 
 #include "platform/platform.h"
@@ -15,6 +22,289 @@
 extern char** environ;
 
 namespace platform {
+
+namespace {
+
+Failure os_failure(int code) {
+    return Failure{os_error_text(code)};
+}
+
+int to_fd(WriteHandle file) {
+    return static_cast<int>(file.native);
+}
+
+// Both flavours of strerror_r: the GNU one returns the text, the XSI one fills the buffer.
+[[maybe_unused]] const char* strerror_result(char* returned, const char*) {
+    return returned;
+}
+[[maybe_unused]] const char* strerror_result(int returned, const char* buffer) {
+    return returned == 0 ? buffer : nullptr;
+}
+
+// Length of the valid UTF-8 sequence at text[i], or 0 when it is malformed.
+std::size_t valid_utf8_length(std::string_view text, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) {
+        return 1;
+    }
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;   // no overlong forms
+        high = lead == 0xED ? 0x9F : 0xBF;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size() || byte(i + 1) < low || byte(i + 1) > high) {
+        return 0;
+    }
+    for (std::size_t k = 2; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+// Copies what is left of `from` into `to`: in the kernel where it can, else through a buffer.
+Result<void> copy_contents(int from, int to) {
+#ifdef __linux__
+    bool kernel_copy = true;
+    while (kernel_copy) {
+        const ssize_t copied = copy_file_range(from, nullptr, to, nullptr, std::size_t{1} << 30, 0);
+        if (copied > 0) {
+            continue;
+        }
+        if (copied == 0) {
+            return {};
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) {
+            return os_failure(errno);
+        }
+        kernel_copy = false;  // not supported between these files: copy by hand
+    }
+#endif
+    std::string buffer(std::size_t{1} << 20, '\0');
+    for (;;) {
+        const ssize_t got = read(from, buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return os_failure(errno);
+        }
+        if (got == 0) {
+            return {};
+        }
+        WriteHandle target{to};
+        if (auto written = write_all(target, std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+            !written) {
+            return written;
+        }
+    }
+}
+
+}  // namespace
+
+// --- Places ----------------------------------------------------------------------------------
+
+std::optional<path> executable_path() {
+    std::string buffer(256, '\0');
+    for (;;) {
+        const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (length < 0) {
+            return std::nullopt;
+        }
+        if (static_cast<std::size_t>(length) < buffer.size()) {
+            buffer.resize(static_cast<std::size_t>(length));
+            return path(buffer);
+        }
+        buffer.resize(buffer.size() * 2);  // may have been cut short
+    }
+}
+
+std::optional<path> current_directory() {
+    std::string buffer(256, '\0');
+    for (;;) {
+        if (getcwd(buffer.data(), buffer.size()) != nullptr) {
+            buffer.resize(std::strlen(buffer.c_str()));
+            return path(buffer);
+        }
+        if (errno != ERANGE) {
+            return std::nullopt;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::string display_path(const path& p) {
+    const std::string& bytes = p.native();
+    std::string shown;
+    shown.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t length = valid_utf8_length(bytes, i);
+        if (length == 0) {
+            shown += "\xEF\xBF\xBD";  // U+FFFD
+            ++i;
+        } else {
+            shown.append(bytes, i, length);
+            i += length;
+        }
+    }
+    return shown;
+}
+
+// --- Errors ----------------------------------------------------------------------------------
+
+std::string os_error_text(int code) {
+    char buffer[256] = {};
+    const char* message = strerror_result(strerror_r(code, buffer, sizeof buffer), buffer);
+    std::string text = message != nullptr ? message : "Unknown error " + std::to_string(code);
+    while (!text.empty() && std::strchr(" \t\r\n\f", text.back()) != nullptr) {
+        text.pop_back();
+    }
+    return text + " (os error " + std::to_string(code) + ")";
+}
+
+// --- Files -----------------------------------------------------------------------------------
+
+std::optional<std::string> read_file(const path& file) {
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    std::string contents;
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        contents.reserve(static_cast<std::size_t>(info.st_size) + 65536);
+    }
+    std::size_t used = 0;
+    for (;;) {
+        // Grow past the expected size by a little, so that the end of the file shows as a read of 0.
+        if (contents.size() - used < 4096) {
+            contents.resize(std::max<std::size_t>(contents.capacity(), used + 65536));
+        }
+        const ssize_t got = read(fd, contents.data() + used, contents.size() - used);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            close(fd);
+            return std::nullopt;
+        }
+        if (got == 0) {
+            break;
+        }
+        used += static_cast<std::size_t>(got);
+    }
+    close(fd);
+    contents.resize(used);
+    return contents;
+}
+
+void create_directories(const path& folder) {
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+}
+
+bool file_exists(const path& file) {
+    struct stat info {};
+    return stat(file.c_str(), &info) == 0;
+}
+
+Result<void> copy_file(const path& from, const path& to, CopyMode mode) {
+    const int source = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (source < 0) {
+        return os_failure(errno);
+    }
+    struct stat info {};
+    if (fstat(source, &info) != 0) {
+        const int code = errno;
+        close(source);
+        return os_failure(code);
+    }
+    const int create = mode == CopyMode::fail_if_exists ? O_CREAT | O_EXCL : O_CREAT | O_TRUNC;
+    const int target = open(to.c_str(), O_WRONLY | O_CLOEXEC | create, info.st_mode & 0777);
+    if (target < 0) {
+        const int code = errno;
+        close(source);
+        return os_failure(code);
+    }
+    Result<void> copied = copy_contents(source, target);
+    close(source);
+    if (close(target) != 0 && copied) {
+        copied = os_failure(errno);
+    }
+    return copied;
+}
+
+Result<WriteHandle> create_for_writing(const path& file) {
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return os_failure(errno);
+    }
+    return WriteHandle{fd};
+}
+
+Result<void> write_all(WriteHandle file, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = write(to_fd(file), bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return os_failure(errno);
+        }
+        if (written == 0) {
+            return Failure{"failed to write whole buffer"};
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return {};
+}
+
+void flush_file(WriteHandle file) {
+    fsync(to_fd(file));
+}
+
+void close_file(WriteHandle file) {
+    close(to_fd(file));
+}
+
+Result<void> replace_file(const path& from, const path& to) {
+    if (rename(from.c_str(), to.c_str()) != 0) {
+        return os_failure(errno);
+    }
+    return {};
+}
+
+void flush_folder(const path& folder) {
+    const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+std::string local_time_stamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32] = {};
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return text;
+}
 
 // --- Processes -------------------------------------------------------------------------------
 
@@ -34,7 +324,9 @@ bool start_process(const std::string& program, const path& argument) {
     return true;
 }
 
-std::string file_manager_program() { return "xdg-open"; }
+std::string file_manager_program() {
+    return "xdg-open";
+}
 
 // --- Fonts -----------------------------------------------------------------------------------
 

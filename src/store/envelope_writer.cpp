@@ -1,0 +1,131 @@
+// The data file's text, written by hand: its layout is fixed to the byte (LF, two-space indent,
+// minimal escapes, no final line break). Sized exactly first, then filled, so that a large list
+// costs little more than copying its titles.
+
+#include <array>
+#include <charconv>
+#include <cstring>
+
+#include "store/store.h"
+
+namespace {
+
+// What each byte of a title becomes: 0 for itself, else the length of its escape.
+constexpr std::array<unsigned char, 256> make_escape_lengths() {
+    std::array<unsigned char, 256> lengths{};
+    for (int c = 0; c < 0x20; ++c) {
+        lengths[c] = 6;  // \u00xx
+    }
+    for (const int c : {'\b', '\t', '\n', '\f', '\r', '"', '\\'}) {
+        lengths[c] = 2;
+    }
+    return lengths;
+}
+constexpr std::array<unsigned char, 256> escape_lengths = make_escape_lengths();
+
+// True when none of the eight bytes is a control character, '"' or '\'.
+bool word_is_plain(std::uint64_t word) {
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t highs = 0x8080808080808080ull;
+    const auto has_zero_byte = [](std::uint64_t x) { return (x - ones) & ~x & highs; };
+    const std::uint64_t below_space = (word - ones * 0x20) & ~word & highs;
+    return (below_space | has_zero_byte(word ^ (ones * '"')) | has_zero_byte(word ^ (ones * '\\'))) == 0;
+}
+
+// Length of the title once escaped.
+std::size_t escaped_length(std::string_view title) {
+    std::size_t i = 0;
+    std::size_t extra = 0;
+    for (; i + 8 <= title.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, title.data() + i, 8);
+        if (!word_is_plain(word)) {
+            for (std::size_t k = i; k < i + 8; ++k) {
+                const unsigned char length = escape_lengths[static_cast<unsigned char>(title[k])];
+                extra += length == 0 ? 0 : length - 1;
+            }
+        }
+    }
+    for (; i < title.size(); ++i) {
+        const unsigned char length = escape_lengths[static_cast<unsigned char>(title[i])];
+        extra += length == 0 ? 0 : length - 1;
+    }
+    return title.size() + extra;
+}
+
+char* put(char* out, std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+char* put_escaped(char* out, std::string_view title) {
+    static constexpr char hex[] = "0123456789abcdef";
+    for (const char ch : title) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (escape_lengths[c]) {
+            case 0:
+                *out++ = ch;
+                break;
+            case 2: {
+                *out++ = '\\';
+                *out++ = c == '\b'   ? 'b'
+                         : c == '\t' ? 't'
+                         : c == '\n' ? 'n'
+                         : c == '\f' ? 'f'
+                         : c == '\r' ? 'r'
+                                     : ch;
+                break;
+            }
+            default:
+                out = put(out, "\\u00");
+                *out++ = hex[c >> 4];
+                *out++ = hex[c & 0xF];
+        }
+    }
+    return out;
+}
+
+constexpr std::size_t max_digits = 20;  // 18446744073709551615
+
+char* put_number(char* out, std::uint64_t value) {
+    return std::to_chars(out, out + max_digits, value).ptr;
+}
+
+constexpr std::string_view record_open = "\n    {\n      \"id\": ";
+constexpr std::string_view record_title = ",\n      \"title\": \"";
+constexpr std::string_view record_close = "\"\n    }";
+
+}  // namespace
+
+std::string serialize_envelope(const App& app) {
+    // Upper bound first (numbers counted at their widest), exact text next, then trimmed.
+    std::size_t size = 128 + 2 * max_digits;
+    for (const Item& item : app.items) {
+        size += 1 + record_open.size() + max_digits + record_title.size() + escaped_length(item.title) +
+                record_close.size();
+    }
+    std::string text(size, '\0');
+    char* out = text.data();
+    out = put(out, "{\n  \"schema\": ");
+    out = put_number(out, app.schema);
+    out = put(out, ",\n  \"next_id\": ");
+    out = put_number(out, app.next_id);
+    out = put(out, ",\n  \"items\": [");
+    for (std::size_t i = 0; i < app.items.size(); ++i) {
+        const Item& item = app.items[i];
+        if (i > 0) {
+            *out++ = ',';
+        }
+        out = put(out, record_open);
+        out = put_number(out, item.id);
+        out = put(out, record_title);
+        // Most titles need no escape: copy them whole.
+        const std::size_t length = escaped_length(item.title);
+        out = length == item.title.size() ? put(out, item.title) : put_escaped(out, item.title);
+        out = put(out, record_close);
+    }
+    out = put(out, app.items.empty() ? "]" : "\n  ]");
+    out = put(out, app.dark ? ",\n  \"dark\": true\n}" : ",\n  \"dark\": false\n}");
+    text.resize(static_cast<std::size_t>(out - text.data()));
+    return text;
+}
