@@ -30,8 +30,9 @@ App create_app(ImGuiContext* ctx, float content_scale);
 void update_frame(App& app, ImGuiContext* ctx, const FrameInput& input);
 
 // The earliest input-clock time at which a frame must run although no input comes: the
-// automatic save's moment while dirty, the notice's end. Nothing pending gives infinity.
-double next_deadline(const App& app);
+// automatic save's moment while dirty, the notice's end while it is after `now`. Nothing pending
+// gives infinity.
+double next_deadline(const App& app, double now);
 
 // The automatic save waits this long after the previous attempt (strictly longer).
 inline constexpr double autosave_delay = 1.5;

@@ -1,0 +1,28 @@
+#pragma once
+// The window's events: GLFW's callbacks feed the input queue, and each frame's slice of the queue
+// goes to ImGui in place of the ImGui GLFW backend's own callbacks.
+
+#include <vector>
+
+#include "shell/input_queue.h"
+#include "ui/ui.h"
+
+struct GLFWwindow;
+
+namespace shell {
+
+struct WindowEvents {
+    InputQueue input;
+    bool woken = false;          // a callback ran (input, resize, expose...) since the last look
+    bool scale_changed = false;  // the window moved to a monitor with another content scale
+};
+
+// Installs every callback of the window; `events` must outlive the window's callbacks.
+void connect_window_events(GLFWwindow* window, WindowEvents& events);
+
+// Hands one frame's events and the resulting key, button and cursor state to ImGui. Call it after
+// ImGui_ImplGlfw_NewFrame (which polls the mouse itself) and before ImGui::NewFrame. Returns the
+// frame's key-down events of S, N and Enter.
+std::vector<KeyDown> hand_frame_to_imgui(const FrameEvents& frame, const InputState& state);
+
+}  // namespace shell

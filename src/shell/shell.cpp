@@ -1,0 +1,224 @@
+#include "shell/shell.h"
+
+#include <GLFW/glfw3.h>
+#include <backends/imgui_impl_glfw.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "app.h"
+#include "shell/frame_clock.h"
+#include "shell/glfw_input.h"
+#include "store/store.h"
+#include "ui/theme.h"
+#include "ui/ui.h"
+
+namespace shell {
+namespace {
+
+// ImGui lays out some things (auto-sized windows, hover) from the previous frame's measures, so
+// after input a few more frames settle the picture.
+constexpr int frames_after_input = 3;
+
+std::string last_glfw_error;
+
+void remember_glfw_error(int /*code*/, const char* description) {
+    last_glfw_error = description != nullptr ? description : "";
+}
+
+Failure glfw_failure(const char* fallback) {
+    return Failure{last_glfw_error.empty() ? std::string(fallback) : last_glfw_error};
+}
+
+struct GlfwLibrary {
+    ~GlfwLibrary() { glfwTerminate(); }
+};
+
+struct ContextVersion {
+    int major;
+    int minor;
+    bool core;
+    const char* glsl;
+};
+
+// Core 3.2 where the driver offers it, else a 3.0 context.
+constexpr ContextVersion context_versions[] = {{3, 2, true, "#version 150"}, {3, 0, false, "#version 130"}};
+
+GLFWwindow* open_window(const std::string& app_name, const WindowOptions& options, const char*& glsl) {
+    for (const ContextVersion& version : context_versions) {
+        glfwDefaultWindowHints();
+        glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, version.major);
+        glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, version.minor);
+        if (version.core) {
+            glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+            glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+        }
+        // The size is given in points: the window grows with the monitor's content scale.
+        glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
+        glfwWindowHintString(GLFW_X11_CLASS_NAME, app_name.c_str());
+        glfwWindowHintString(GLFW_X11_INSTANCE_NAME, app_name.c_str());
+        GLFWwindow* window =
+            glfwCreateWindow(static_cast<int>(options.width), static_cast<int>(options.height),
+                             options.title.c_str(), nullptr, nullptr);
+        if (window != nullptr) {
+            glsl = version.glsl;
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+float window_content_scale(GLFWwindow* window) {
+    float x_scale = 1.0f, y_scale = 1.0f;
+    glfwGetWindowContentScale(window, &x_scale, &y_scale);
+    return x_scale > 0.0f ? x_scale : 1.0f;
+}
+
+// The limits are in screen coordinates, which GLFW does not scale itself.
+void set_size_limits(GLFWwindow* window, const WindowOptions& options, float scale) {
+    glfwSetWindowSizeLimits(window, static_cast<int>(std::ceil(options.min_width * scale)),
+                            static_cast<int>(std::ceil(options.min_height * scale)), GLFW_DONT_CARE,
+                            GLFW_DONT_CARE);
+}
+
+// Fonts are rasterised for one scale; a monitor with another scale needs them anew.
+void rescale(const App& app, float scale) {
+    ImGui::GetIO().Fonts->Clear();
+    install_fonts(scale);
+    ImGui::GetStyle() = ImGuiStyle();
+    install_style(scale);
+    apply_theme(app.dark);
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    ImGui_ImplOpenGL3_CreateFontsTexture();
+}
+
+struct Shell {
+    GLFWwindow* window = nullptr;
+    ImGuiContext* ctx = nullptr;
+    WindowEvents events;
+    FrameClock clock;
+};
+
+void run_frame(Shell& shell, App& app) {
+    const FrameEvents frame = shell.events.input.take_frame();
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplGlfw_NewFrame();
+    ImGui::GetIO().DeltaTime = shell.clock.start_frame(glfwGetTime(), ImGui::GetTime());
+    const std::vector<KeyDown> key_downs = hand_frame_to_imgui(frame, shell.events.input.state());
+    ImGui::NewFrame();
+    update_frame(app, shell.ctx, FrameInput{key_downs});
+    ImGui::Render();
+
+    int width = 0, height = 0;
+    glfwGetFramebufferSize(shell.window, &width, &height);
+    glViewport(0, 0, width, height);
+    const ImVec4 clear = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
+    glClearColor(clear.x, clear.y, clear.z, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    glfwSwapBuffers(shell.window);
+}
+
+// Sleeps until an event comes or the input clock reaches `deadline`.
+void wait_for_events(const FrameClock& clock, double deadline) {
+    if (std::isinf(deadline)) {
+        glfwWaitEvents();
+        return;
+    }
+    const double seconds = deadline - clock.input_time(glfwGetTime());
+    if (seconds > 0.0) {
+        glfwWaitEventsTimeout(seconds);
+    } else {
+        glfwPollEvents();
+    }
+}
+
+void run_loop(Shell& shell, App& app, const WindowOptions& options) {
+    int frames_owed = frames_after_input;  // the first frames size the panels from their contents
+    while (!glfwWindowShouldClose(shell.window)) {
+        const bool idle = frames_owed == 0 && !shell.events.input.has_pending();
+        const double deadline = next_deadline(app, shell.clock.input_time(glfwGetTime()));
+        if (idle) {
+            wait_for_events(shell.clock, deadline);
+        } else {
+            glfwPollEvents();
+        }
+        if (glfwWindowShouldClose(shell.window))
+            break;
+        if (shell.events.woken) {
+            shell.events.woken = false;
+            frames_owed = frames_after_input;
+        }
+        if (shell.events.scale_changed) {
+            shell.events.scale_changed = false;
+            const float scale = window_content_scale(shell.window);
+            set_size_limits(shell.window, options, scale);
+            rescale(app, scale);
+        }
+        const bool due = shell.clock.input_time(glfwGetTime()) >= deadline;
+        // A wake-up for an event nobody listens to draws nothing.
+        if (frames_owed == 0 && !shell.events.input.has_pending() && !due)
+            continue;
+        run_frame(shell, app);
+        if (frames_owed > 0)
+            --frames_owed;
+    }
+}
+
+// The last change must not be lost with the window.
+Result<void> save_on_close(const App& app) {
+    if (!app.dirty)
+        return {};
+    Result<void> saved = write_data_file(app);
+    if (!saved)
+        return Failure{saved.error()};
+    return {};
+}
+
+}  // namespace
+
+Result<void> run(const std::string& app_name, const WindowOptions& options, AppCreator create) {
+    glfwSetErrorCallback(remember_glfw_error);
+    if (!glfwInit())
+        return glfw_failure("GLFW could not start");
+    GlfwLibrary library;
+
+    Shell shell;
+    const char* glsl = nullptr;
+    shell.window = open_window(app_name, options, glsl);
+    if (shell.window == nullptr)
+        return glfw_failure("The window could not be created");
+    const float scale = window_content_scale(shell.window);
+    set_size_limits(shell.window, options, scale);
+    glfwMakeContextCurrent(shell.window);
+    glfwSwapInterval(1);
+
+    IMGUI_CHECKVERSION();
+    shell.ctx = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;  // nothing but the data file is written
+    io.LogFilename = nullptr;
+    // Our own callbacks feed the input queue; the backend keeps clipboard, cursors and key map.
+    ImGui_ImplGlfw_InitForOpenGL(shell.window, false);
+    if (!ImGui_ImplOpenGL3_Init(glsl)) {
+        ImGui_ImplGlfw_Shutdown();
+        ImGui::DestroyContext(shell.ctx);
+        return Failure{"OpenGL: the renderer could not start"};
+    }
+    connect_window_events(shell.window, shell.events);
+
+    // The renderer builds the font texture at its first frame, after the atlas exists.
+    App app = create(shell.ctx, scale);
+    run_loop(shell, app, options);
+
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplGlfw_Shutdown();
+    ImGui::DestroyContext(shell.ctx);
+    glfwDestroyWindow(shell.window);
+    return save_on_close(app);
+}
+
+}  // namespace shell

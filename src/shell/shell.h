@@ -1,0 +1,30 @@
+#pragma once
+// The window shell: a GLFW window with an OpenGL 3 context, the ImGui context and its backends,
+// and the event loop that runs a frame only when input, a window event or a deadline asks for one.
+
+#include <string>
+
+#include "result.h"
+
+struct App;
+struct ImGuiContext;
+
+namespace shell {
+
+// Sizes in logical points; the shell scales them by the monitor's content scale.
+struct WindowOptions {
+    std::string title;
+    float width = 0.0f;
+    float height = 0.0f;
+    float min_width = 0.0f;
+    float min_height = 0.0f;
+};
+
+using AppCreator = App (*)(ImGuiContext* ctx, float content_scale);
+
+// Opens the window, creates the ImGui context and the App, and runs frames until the window is
+// closed. A change not yet written when the window closes is written then. A failure to start
+// carries GLFW's description; a failed last save carries the save message.
+Result<void> run(const std::string& app_name, const WindowOptions& options, AppCreator create);
+
+}  // namespace shell
