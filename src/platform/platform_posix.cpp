@@ -229,8 +229,9 @@ Result<void> copy_file(const path& from, const path& to, CopyMode mode) {
         return os_failure(errno);
     }
     struct stat info {};
-    if (fstat(source, &info) != 0) {
-        const int code = errno;
+    if (fstat(source, &info) != 0 || S_ISDIR(info.st_mode)) {
+        // A folder opens for reading here but is no file to copy; fail before the target is touched.
+        const int code = S_ISDIR(info.st_mode) ? EISDIR : errno;
         close(source);
         return os_failure(code);
     }

@@ -1,0 +1,97 @@
+// The data file's exact text, and that the reader gives back what the writer wrote.
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "store/store.h"
+
+namespace {
+
+App state(std::vector<Item> items, std::uint64_t next_id, bool dark) {
+    App app;
+    app.items = std::move(items);
+    app.next_id = next_id;
+    app.dark = dark;
+    return app;
+}
+
+TEST(EnvelopeWriter, EmptyStateIsTheSixLineText) {
+    const std::string text = serialize_envelope(App{});
+    EXPECT_EQ(text,
+              "{\n"
+              "  \"schema\": 1,\n"
+              "  \"next_id\": 1,\n"
+              "  \"items\": [],\n"
+              "  \"dark\": true\n"
+              "}");
+    EXPECT_EQ(text.size(), 64u);
+}
+
+TEST(EnvelopeWriter, TwoRecordsLayout) {
+    EXPECT_EQ(serialize_envelope(state({{1, "x"}, {2, "y"}}, 3, false)),
+              "{\n"
+              "  \"schema\": 1,\n"
+              "  \"next_id\": 3,\n"
+              "  \"items\": [\n"
+              "    {\n"
+              "      \"id\": 1,\n"
+              "      \"title\": \"x\"\n"
+              "    },\n"
+              "    {\n"
+              "      \"id\": 2,\n"
+              "      \"title\": \"y\"\n"
+              "    }\n"
+              "  ],\n"
+              "  \"dark\": false\n"
+              "}");
+}
+
+TEST(EnvelopeWriter, EscapesOnlyWhatMustBeEscaped) {
+    const std::string title = "\"\\\b\t\n\f\r\x01\x1b\x1f\x7f/Жё😀";
+    const std::string text = serialize_envelope(state({{0, title}}, 0, true));
+    EXPECT_NE(text.find("\"title\": \"\\\"\\\\\\b\\t\\n\\f\\r\\u0001\\u001b\\u001f\x7f/Жё😀\"\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\"next_id\": 0,"), std::string::npos);
+    EXPECT_NE(text.find("\"id\": 0,"), std::string::npos);
+}
+
+TEST(EnvelopeWriter, AwkwardTitlesAndExtremeNumbersRoundTrip) {
+    std::string every_ascii;
+    for (int c = 0; c < 0x80; ++c) {
+        every_ascii += static_cast<char>(c);
+    }
+    const std::vector<std::string> titles = {
+        "",
+        "plain",
+        "quote \" and reverse solidus \\",
+        "tab\tline\nbreak\r\n",
+        std::string("nul \0 inside", 12),
+        "\x1f",
+        "/path/like/",
+        "Кириллица и ещё немного",
+        "emoji 😀👍🏽 и 𝄞",
+        "\x7f",
+        "sixteen chars ok\"then more than eight bytes\\after an escape\x01",
+        every_ascii,
+    };
+    App app;
+    app.schema = std::numeric_limits<std::uint32_t>::max();
+    app.next_id = std::numeric_limits<std::uint64_t>::max();
+    app.dark = false;
+    std::uint64_t id = std::numeric_limits<std::uint64_t>::max() - 20;
+    for (const std::string& title : titles) {
+        app.items.push_back({id++, title});
+    }
+    app.items.push_back({0, "zero id"});
+
+    auto parsed = parse_envelope(serialize_envelope(app));
+    ASSERT_TRUE(parsed) << parsed.error();
+    EXPECT_EQ(parsed->schema, app.schema);
+    EXPECT_EQ(parsed->next_id, app.next_id);
+    EXPECT_EQ(parsed->dark, app.dark);
+    EXPECT_EQ(parsed->items, app.items);
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+// The save's outcomes on real files: what the data, temporary and backup files hold afterwards.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "platform/platform.h"
+#include "store/store.h"
+#include "temp_folder.h"
+
+namespace {
+
+class Save : public TempFolder {
+  protected:
+    void SetUp() override { override_data_dir_for_tests(folder); }
+    void TearDown() override {
+        override_data_dir_for_tests(std::nullopt);
+        TempFolder::TearDown();
+    }
+
+    static App with_titles(std::vector<std::string> titles) {
+        App app;
+        for (auto& title : titles) {
+            app.new_title = std::move(title);
+            add_record(app);
+        }
+        return app;
+    }
+
+    fs::path data() const { return folder / "app_data.json"; }
+    fs::path temporary() const { return folder / "app_data.json.tmp"; }
+    fs::path backup() const { return folder / "app_data.json.bak"; }
+
+    // A folder that holds a file, so that nothing can replace or remove it.
+    static void make_non_empty_folder(const fs::path& where) {
+        fs::create_directories(where);
+        write_bytes(where / "keep", "x");
+    }
+};
+
+TEST_F(Save, FirstSaveCreatesTheDataFileAndNoBackup) {
+    const App app = with_titles({"one"});
+    auto saved = write_data_file(app);
+    ASSERT_TRUE(saved) << saved.error();
+    EXPECT_EQ(read_bytes(data()), serialize_envelope(app));
+    EXPECT_FALSE(fs::exists(backup()));
+    EXPECT_FALSE(fs::exists(temporary()));
+}
+
+TEST_F(Save, SecondSaveKeepsTheFirstTextAsBackup) {
+    App app = with_titles({"one"});
+    ASSERT_TRUE(write_data_file(app));
+    const std::string first = serialize_envelope(app);
+    app.new_title = "two";
+    add_record(app);
+    ASSERT_TRUE(write_data_file(app));
+    EXPECT_EQ(read_bytes(backup()), first);
+    EXPECT_EQ(read_bytes(data()), serialize_envelope(app));
+
+    // Unchanged since: backup and data file end up alike.
+    ASSERT_TRUE(write_data_file(app));
+    EXPECT_EQ(read_bytes(backup()), read_bytes(data()));
+}
+
+TEST_F(Save, CreatesAMissingDataFolder) {
+    const fs::path nested = folder / "a" / "b" / "app_data.json";
+    ASSERT_TRUE(write_data_file(App{}, nested));
+    EXPECT_EQ(read_bytes(nested), serialize_envelope(App{}));
+}
+
+TEST_F(Save, LeftoverTemporaryFileIsRewrittenWhole) {
+    write_bytes(temporary(), std::string(10000, 'z'));
+    const App app = with_titles({"a"});
+    ASSERT_TRUE(write_data_file(app));
+    EXPECT_EQ(read_bytes(data()), serialize_envelope(app));
+    EXPECT_FALSE(fs::exists(temporary()));
+}
+
+TEST_F(Save, BackupThatCannotBeWrittenDoesNotStopTheSave) {
+    ASSERT_TRUE(write_data_file(App{}));
+    make_non_empty_folder(backup());
+    const App app = with_titles({"new"});
+    auto saved = write_data_file(app);
+    ASSERT_TRUE(saved) << saved.error();
+    EXPECT_EQ(read_bytes(data()), serialize_envelope(app));
+    EXPECT_TRUE(fs::is_directory(backup()));
+}
+
+// Step 6: the temporary file cannot be created where a file stands in place of the folder.
+TEST_F(Save, TemporaryFileThatCannotBeCreatedFailsTheSave) {
+    write_bytes(folder / "blocker", "not a folder");
+    const fs::path data_file = folder / "blocker" / "app_data.json";
+    auto saved = write_data_file(App{}, data_file);
+    ASSERT_FALSE(saved);
+    EXPECT_TRUE(saved.error().starts_with("создание файла: ")) << saved.error();
+    EXPECT_NE(saved.error().find(" (os error "), std::string::npos) << saved.error();
+#ifndef _WIN32
+    EXPECT_EQ(saved.error(), "создание файла: " + platform::os_error_text(ENOTDIR));
+#endif
+    EXPECT_EQ(read_bytes(folder / "blocker"), "not a folder");
+}
+
+// Step 6 with a data file present: the data file stays, the backup holds its current text.
+TEST_F(Save, FailedCreateLeavesDataFileAndBacksItUp) {
+    const App before = with_titles({"kept"});
+    ASSERT_TRUE(write_data_file(before));
+    make_non_empty_folder(temporary());
+    auto saved = write_data_file(with_titles({"lost"}));
+    ASSERT_FALSE(saved);
+    EXPECT_TRUE(saved.error().starts_with("создание файла: ")) << saved.error();
+    EXPECT_EQ(read_bytes(data()), serialize_envelope(before));
+    EXPECT_EQ(read_bytes(backup()), serialize_envelope(before));
+}
+
+// Step 9: a non-empty folder where the data file should be cannot be replaced by a rename.
+TEST_F(Save, FailedReplaceKeepsTheCompleteTemporaryFile) {
+    make_non_empty_folder(data());
+    App app = with_titles({"pending"});
+    auto saved = write_data_file(app);
+    ASSERT_FALSE(saved);
+    EXPECT_TRUE(saved.error().starts_with("замена файла: ")) << saved.error();
+#ifndef _WIN32
+    EXPECT_EQ(saved.error(), "замена файла: " + platform::os_error_text(EISDIR));
+#endif
+    EXPECT_EQ(read_bytes(temporary()), serialize_envelope(app));
+    EXPECT_TRUE(fs::is_directory(data()));
+    EXPECT_FALSE(fs::exists(backup()));
+
+    save_now(app, 10.0);
+    EXPECT_TRUE(app.dirty);
+    ASSERT_TRUE(app.notice);
+    EXPECT_EQ(app.notice->text, "Ошибка сохранения: " + saved.error());
+    EXPECT_EQ(app.notice->until, 13.5);
+}
+
+#ifdef _WIN32
+// On Windows a read-only data file stops the rename with access denied.
+TEST_F(Save, ReadOnlyDataFileFailsTheReplace) {
+    ASSERT_TRUE(write_data_file(App{}));
+    fs::permissions(data(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    App app = with_titles({"pending"});
+    auto saved = write_data_file(app);
+    fs::permissions(data(), fs::perms::owner_write, fs::perm_options::add);
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error(), "замена файла: " + platform::os_error_text(5));
+    EXPECT_EQ(read_bytes(temporary()), serialize_envelope(app));
+}
+#endif
+
+TEST_F(Save, SaveNowReportsSuccessAndClearsDirtyEvenWhenClean) {
+    App app = with_titles({"a"});
+    ASSERT_TRUE(app.dirty);
+    app.notice = Notice{"older", 1.0};
+    save_now(app, 10.0);
+    EXPECT_FALSE(app.dirty);
+    ASSERT_TRUE(app.notice);
+    EXPECT_EQ(app.notice->text, "Сохранено");
+    EXPECT_EQ(app.notice->until, 13.5);
+    EXPECT_EQ(read_bytes(data()), serialize_envelope(app));
+
+    // Not dirty: still written, and the backup is refreshed.
+    fs::remove(backup());
+    save_now(app, 20.0);
+    EXPECT_EQ(app.notice->until, 23.5);
+    EXPECT_EQ(read_bytes(backup()), serialize_envelope(app));
+}
+
+}  // namespace
