@@ -1,0 +1,110 @@
+# Shared steps of the end-to-end tests, sourced by each scenario with the built program as $1:
+# a fresh folder with a copy of the program (its data file lies beside it), a private X server,
+# and cleanup of both however the scenario ends.
+set -euo pipefail
+
+program=$1
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/tambrik-e2e.XXXXXX")
+cp "$program" "$work/tambrik"
+data_file=$work/app_data.json
+xvfb_pid=""
+app_pid=""
+window=""
+
+cleanup() {
+    if [[ -n $app_pid ]]; then kill "$app_pid" 2>/dev/null || true; fi
+    if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    for output in stdout stderr; do
+        if [[ -s $work/$output ]]; then
+            echo "--- program's $output:" >&2
+            cat "$work/$output" >&2
+        fi
+    done
+    exit 1
+}
+
+# Starts Xvfb on a display number of its own choosing, so that tests can run side by side.
+start_x_server() {
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    local number=""
+    for _ in $(seq 100); do
+        number=$(head -n 1 "$work/display" 2>/dev/null || true)
+        [[ $number =~ ^[0-9]+$ ]] && break
+        sleep 0.1
+    done
+    [[ $number =~ ^[0-9]+$ ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    export DISPLAY=":$number"
+}
+
+# Starts the program and waits until its window is on the screen and has the keyboard focus.
+start_program() {
+    "$work/tambrik" >"$work/stdout" 2>"$work/stderr" &
+    app_pid=$!
+    window=$(timeout 20 xdotool search --sync --name '^Тамбрик$' | head -n 1) || fail "no window appeared"
+    for _ in $(seq 100); do
+        xwininfo -id "$window" | grep -q 'Map State: IsViewable' && break
+        sleep 0.1
+    done
+    # There is no window manager: windowactivate would fail, windowfocus sets the focus directly.
+    xdotool windowfocus --sync "$window" || fail "could not focus the window"
+}
+
+# Tab puts the keyboard focus into the input row; Enter adds the record.
+add_record() {
+    xdotool key Tab
+    xdotool type --delay 150 "$1"  # smaller delays drop non-ASCII letters
+    xdotool key Return
+}
+
+# Waits until the file holds exactly the expected bytes.
+wait_for_file() {
+    local file=$1 expected=$2 seconds=${3:-10}
+    for _ in $(seq $((seconds * 10))); do
+        if [[ -f $file ]] && cmp -s "$file" <(printf '%s' "$expected"); then return 0; fi
+        sleep 0.1
+    done
+    echo "--- expected:" >&2
+    printf '%s\n' "$expected" >&2
+    echo "--- found:" >&2
+    cat "$file" >&2 2>/dev/null || echo "(no file)" >&2
+    fail "$(basename "$file") does not hold the expected text"
+}
+
+# Closes the window as its close button does (WM_DELETE_WINDOW; `xdotool windowclose` would
+# destroy it instead) and sets exit_status once the program has ended.
+close_window() {
+    /usr/bin/python3 "$here/../close_window.py" "$window" || fail "could not send WM_DELETE_WINDOW"
+    for _ in $(seq 200); do
+        kill -0 "$app_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$app_pid" 2>/dev/null && fail "the program did not end after the window was closed"
+    exit_status=0
+    wait "$app_pid" || exit_status=$?
+    app_pid=""
+}
+
+# The data file's text for a list of titles numbered from 1, as the program writes it.
+data_text() {
+    local dark=$1
+    shift
+    local text id=1
+    text=$'{\n  "schema": 1,\n  "next_id": '$(($# + 1))$',\n  "items": ['
+    for title in "$@"; do
+        [[ $id -gt 1 ]] && text+=','
+        text+=$'\n    {\n      "id": '$id$',\n      "title": "'$title$'"\n    }'
+        id=$((id + 1))
+    done
+    [[ $# -gt 0 ]] && text+=$'\n  '
+    text+=$']',$'\n  "dark": '$dark$'\n}'
+    printf '%s' "$text"
+}
