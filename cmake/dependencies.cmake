@@ -1,4 +1,22 @@
-# Finds what the build links. Linux: Debian's packages through pkg-config.
+# Finds what the build links. Linux: Debian's packages through pkg-config. Windows: CMake
+# packages, from vcpkg on Windows itself or from tools/windows/build-deps.sh when cross-building;
+# they are wrapped in the Linux target names so that the targets link the same names everywhere.
+if(WIN32)
+    find_package(simdjson CONFIG REQUIRED)
+    add_library(PkgConfig::SIMDJSON INTERFACE IMPORTED)
+    target_link_libraries(PkgConfig::SIMDJSON INTERFACE simdjson::simdjson)
+    if(TAMBRIK_BUILD_GUI)
+        find_package(glfw3 CONFIG REQUIRED)
+        find_package(imgui CONFIG REQUIRED)
+        find_package(OpenGL REQUIRED)
+        add_library(PkgConfig::IMGUI INTERFACE IMPORTED)
+        target_link_libraries(PkgConfig::IMGUI INTERFACE imgui::imgui)
+        add_library(PkgConfig::GLFW INTERFACE IMPORTED)
+        target_link_libraries(PkgConfig::GLFW INTERFACE glfw)
+    endif()
+    return()
+endif()
+
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SIMDJSON REQUIRED IMPORTED_TARGET simdjson)
 if(NOT WIN32)

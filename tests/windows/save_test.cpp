@@ -1,0 +1,100 @@
+// The save on Windows: the system's own texts and codes in its messages, files held or marked
+// read-only, and the data file beside the executable wherever that lies.
+
+#include "platform/platform.h"
+#include "store/store.h"
+#include "support.h"
+
+namespace {
+
+class WindowsSave : public TempFolder {
+  protected:
+    fs::path data() const { return folder / "app_data.json"; }
+    fs::path temporary() const { return folder / "app_data.json.tmp"; }
+    fs::path backup() const { return folder / "app_data.json.bak"; }
+
+    static App with_title(const std::string& title) {
+        App app;
+        app.new_title = title;
+        add_record(app);
+        return app;
+    }
+};
+
+TEST_F(WindowsSave, FolderWhereNothingCanBeCreatedFailsAtCreation) {
+    // The data folder's place is taken by a file: neither the folder nor the file can be made.
+    write_whole(folder / "taken", "x");
+    auto saved = write_data_file(App{}, folder / "taken" / "app_data.json");
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error(), "создание файла: " + platform::os_error_text(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(read_whole(folder / "taken"), "x");
+}
+
+TEST_F(WindowsSave, ReadOnlyDataFileFailsAtTheRenameWithAccessDenied) {
+    SKIP_UNDER_WINE("Wine's MoveFileExW replaces a read-only file, Windows refuses it");
+    ASSERT_TRUE(write_data_file(App{}, data()));
+    ASSERT_TRUE(SetFileAttributesW(data().c_str(), FILE_ATTRIBUTE_READONLY));
+    const App app = with_title("новая");
+    auto saved = write_data_file(app, data());
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error(), "замена файла: " + platform::os_error_text(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(read_whole(data()), serialize_envelope(App{}));
+    EXPECT_EQ(read_whole(temporary()), serialize_envelope(app));
+}
+
+TEST_F(WindowsSave, ReadOnlyBackupIsPassedOverSilently) {
+    SKIP_UNDER_WINE("Wine's CopyFileExW overwrites a read-only file, Windows refuses it");
+    ASSERT_TRUE(write_data_file(App{}, data()));
+    write_whole(backup(), "stale");
+    ASSERT_TRUE(SetFileAttributesW(backup().c_str(), FILE_ATTRIBUTE_READONLY));
+    const App app = with_title("x");
+    auto saved = write_data_file(app, data());
+    ASSERT_TRUE(saved) << saved.error();
+    EXPECT_EQ(read_whole(data()), serialize_envelope(app));
+    EXPECT_EQ(read_whole(backup()), "stale");
+}
+
+TEST_F(WindowsSave, DataFileHeldOpenByAnotherProgramFailsAtTheRename) {
+    ASSERT_TRUE(write_data_file(App{}, data()));
+    // Open without delete sharing, as an editor that keeps its file open does.
+    HANDLE editor =
+        CreateFileW(data().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(editor, INVALID_HANDLE_VALUE);
+    const App app = with_title("x");
+    auto saved = write_data_file(app, data());
+    CloseHandle(editor);
+    ASSERT_FALSE(saved);
+    // A target in use is refused as access denied or as a sharing violation, by system.
+    EXPECT_THAT(saved.error(),
+                AnyOf(Eq("замена файла: " + platform::os_error_text(ERROR_ACCESS_DENIED)),
+                      Eq("замена файла: " + platform::os_error_text(ERROR_SHARING_VIOLATION))));
+    EXPECT_EQ(read_whole(data()), serialize_envelope(App{}));
+    EXPECT_EQ(read_whole(temporary()), serialize_envelope(app));
+    EXPECT_EQ(read_whole(backup()), serialize_envelope(App{}));
+}
+
+// The helper saves the default state beside itself: the data folder is the executable's own.
+class BesideTheExecutable : public TempFolder {
+  protected:
+    void expect_saved_beside_helper_in(const fs::path& place) {
+        std::error_code error;
+        fs::create_directories(place, error);
+        ASSERT_FALSE(error) << error.message();
+        const fs::path helper = this_executable_folder() / "save_beside.exe";
+        ASSERT_TRUE(CopyFileW(helper.c_str(), (place / "save_beside.exe").c_str(), FALSE));
+
+        const auto status = run_and_wait(place / "save_beside.exe");
+        ASSERT_TRUE(status.has_value()) << "could not start the helper: " << GetLastError();
+        EXPECT_EQ(*status, 0u);
+        EXPECT_EQ(read_whole(place / "app_data.json"), serialize_envelope(App{}));
+        EXPECT_FALSE(fs::exists(place / "app_data.json.tmp"));
+        EXPECT_FALSE(fs::exists(place / "app_data.json.bak"));
+    }
+};
+
+TEST_F(BesideTheExecutable, InAFolderWithACyrillicName) {
+    expect_saved_beside_helper_in(
+        folder / L"\u0414\u0430\u043d\u043d\u044b\u0435 \u0422\u0430\u043c\u0431\u0440\u0438\u043a\u0430");
+}
+
+}  // namespace
