@@ -1,0 +1,33 @@
+#include <string>
+
+#include "app.h"
+#include "ui/panels.h"
+#include "ui/theme.h"
+#include "ui/ui.h"
+#include "ui/widgets.h"
+
+namespace {
+
+void about_contents() {
+    const ImU32 text_color = ImGui::GetColorU32(ImGuiCol_Text);
+    label(std::string(app_name) + " 0.1", ui_font(heading_text_size), text_color);
+    label("Каркас настольного приложения на C++ с интерфейсом на Dear ImGui.", ui_font(body_text_size),
+          text_color);
+    label("Данные хранятся локально в app_data.json рядом с .exe.", ui_font(body_text_size), text_color);
+    label("Ctrl+S — сохранить, Ctrl+N — добавить запись.", ui_font(12.0f), text_color);
+}
+
+}  // namespace
+
+void about_window(App& app) {
+    if (!app.show_about)
+        return;
+    bool open = true;
+    // Placement and size are ImGui's own: a new window is placed by ImGui and fits its contents.
+    if (ImGui::Begin("О программе", &open, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize)) {
+        about_contents();
+    }
+    ImGui::End();
+    if (!open)
+        app.show_about = false;
+}

@@ -1,0 +1,178 @@
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "app.h"
+#include "store/store.h"
+#include "ui/panels.h"
+#include "ui/theme.h"
+#include "ui/ui.h"
+#include "ui/widgets.h"
+
+namespace {
+
+constexpr char input_field_label[] = "##new_title";
+constexpr char input_hint[] = "текст записи…";
+constexpr char add_text[] = "Добавить";
+constexpr char clear_text[] = "Очистить всё";
+constexpr char delete_text[] = "×";
+constexpr float count_size = 12.0f;
+
+bool has_key_down(const FrameInput& input, Key key) {
+    return std::any_of(input.key_downs.begin(), input.key_downs.end(),
+                       [key](const KeyDown& down) { return down.key == key; });
+}
+
+// Vertical space in the panel's flow (the item spacing follows it, as after any item).
+void space(float height) {
+    ImGui::Dummy(ImVec2(0.0f, height));
+}
+
+// Reserves a laid-out row in the flow so that the next item starts below it.
+void end_row(ImVec2 top_left, float width, float height) {
+    ImGui::SetCursorScreenPos(top_left);
+    ImGui::Dummy(ImVec2(width, height));
+}
+
+// While the input field is being edited ImGui keeps its own copy of the text and writes it back
+// every frame; a record added by the shortcut empties new_title, so the copy is emptied too.
+void follow_emptied_input(const App& app) {
+    const ImGuiID id = ImGui::GetID(input_field_label);
+    if (ImGui::GetActiveID() != id || !app.new_title.empty())
+        return;
+    if (ImGuiInputTextState* state = ImGui::GetInputTextState(id); state && state->CurLenA > 0) {
+        state->ClearText();
+    }
+}
+
+void input_row(float x, float width, App& app, const FrameInput& input) {
+    const ImVec2 top_left(x, ImGui::GetCursorScreenPos().y);
+    ImFont* count_font = ui_font(count_size);
+    const float height = std::max({text_field_height(), button_size(add_text).y, count_font->FontSize});
+    Row row = begin_row(top_left, width, height);
+
+    follow_emptied_input(app);
+    place_left(row, ImVec2(pt(360.0f), text_field_height()));
+    const FieldResponse field = text_field(input_field_label, &app.new_title, input_hint, pt(360.0f));
+    // A single-line field lets go of the focus on Enter; only that counts as submitting it.
+    const bool submitted = field.deactivated && has_key_down(input, Key::enter);
+
+    place_left(row, button_size(add_text));
+    if (button(add_text) || submitted) {
+        add_record(app);
+        forget_row_occurrences();
+    }
+
+    place_left(row, button_size(clear_text));
+    if (button(clear_text)) {
+        clear_records(app);
+        forget_row_occurrences();
+    }
+
+    const std::string count = std::to_string(app.items.size()) + " записей";
+    place_left(row, label_size(count, count_font));
+    label(count, count_font, secondary_grey);
+
+    end_row(top_left, width, height);
+}
+
+float record_row_height() {
+    return std::ceil(
+        std::max({mono_font()->FontSize, text_field_height(), small_button_size(delete_text).y}));
+}
+
+void record_row(Item& item, int occurrence, bool& dirty, std::optional<std::uint64_t>& pending_delete) {
+    const ImVec2 top_left = ImGui::GetCursorScreenPos();
+    const float height = record_row_height();
+    Row row = begin_row(top_left, ImGui::GetContentRegionAvail().x, height);
+
+    char id_text[24];
+    std::snprintf(id_text, sizeof id_text, "%3llu", static_cast<unsigned long long>(item.id));
+    place_left(row, label_size(id_text, mono_font()));
+    label(id_text, mono_font(), id_grey);
+
+    // The ids follow the record, not its place: a title being edited keeps its state when a row
+    // above it goes away.
+    ImGui::PushID(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(item.id)));
+    ImGui::PushID(occurrence);
+    place_left(row, ImVec2(pt(420.0f), text_field_height()));
+    if (text_field("##title", &item.title, nullptr, pt(420.0f)).changed)
+        dirty = true;
+
+    place_left(row, small_button_size(delete_text));
+    if (small_button(delete_text))
+        pending_delete = item.id;
+    ImGui::PopID();
+    ImGui::PopID();
+
+    end_row(top_left, row.left - top_left.x, height);
+}
+
+void records_list(const ImRect& area, App& app) {
+    std::optional<std::uint64_t> pending_delete;
+    ImGui::SetCursorScreenPos(area.Min);
+    ImGui::BeginChild("##records", ImVec2(area.GetWidth(), area.GetHeight()));
+
+    // Every row is one height, so only the rows in view are laid out; the clipper keeps the
+    // scroll range that of the whole list.
+    const float stride = std::floor(record_row_height() + ImGui::GetStyle().ItemSpacing.y);
+    const int count = static_cast<int>(std::min<std::size_t>(app.items.size(), INT_MAX));
+    ImGuiListClipper clipper;
+    clipper.Begin(count, stride);
+    while (clipper.Step()) {
+        for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+            const auto row = static_cast<std::size_t>(i);
+            record_row(app.items[row], row_occurrence(app, row), app.dirty, pending_delete);
+        }
+    }
+    clipper.End();
+    ImGui::EndChild();
+
+    // Applied after the list, so the list never changes under its own loop.
+    if (pending_delete) {
+        delete_record(app, *pending_delete);
+        forget_row_occurrences();
+    }
+}
+
+void centred_label(const char* text, float points, ImU32 color, float x, float width) {
+    ImFont* font = ui_font(points);
+    const ImVec2 size = label_size(text, font);
+    ImGui::SetCursorScreenPos(ImVec2(std::floor(x + (width - size.x) * 0.5f), ImGui::GetCursorScreenPos().y));
+    label(text, font, color);
+}
+
+void empty_hint(float x, float width) {
+    space(pt(60.0f));
+    centred_label("Пусто. Здесь будет ваш интерфейс.", 18.0f, hint_grey, x, width);
+    space(pt(6.0f));
+    centred_label("Добавьте запись выше или начните править src/main", 13.0f, id_grey, x, width);
+}
+
+}  // namespace
+
+void records_panel(const ImRect& area, App& app, const FrameInput& input) {
+    const float x = area.Min.x;
+    const float width = area.GetWidth();
+    ImGui::SetCursorScreenPos(area.Min);
+    space(pt(4.0f));
+    input_row(x, width, app, input);
+    space(pt(8.0f));
+
+    const float rule_y = ImGui::GetCursorScreenPos().y;
+    ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(x, rule_y), ImVec2(area.Max.x, rule_y + 1.0f),
+                                              ImGui::GetColorU32(ImGuiCol_Separator));
+    space(1.0f);
+    space(pt(8.0f));
+
+    const float list_top = ImGui::GetCursorScreenPos().y;
+    if (!app.items.empty()) {
+        records_list(ImRect(x, list_top, area.Max.x, std::max(list_top, area.Max.y)), app);
+    } else {
+        empty_hint(x, width);
+    }
+}

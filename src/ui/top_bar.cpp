@@ -1,0 +1,95 @@
+#include <algorithm>
+#include <cmath>
+
+#include "app.h"
+#include "platform/platform.h"
+#include "store/store.h"
+#include "ui/panels.h"
+#include "ui/theme.h"
+#include "ui/ui.h"
+#include "ui/widgets.h"
+
+namespace {
+
+constexpr float name_size = 19.0f;
+constexpr float subtitle_size = 13.0f;
+constexpr float indicator_size = 12.0f;
+
+constexpr char subtitle_text[] = "Каркас настольного приложения на C++";
+constexpr char about_text[] = "О программе";
+constexpr char dark_theme_text[] = "Тема: тёмная";
+constexpr char light_theme_text[] = "Тема: светлая";
+constexpr char folder_text[] = "Папка";
+constexpr char save_text[] = "Сохранить";
+constexpr char unsaved_text[] = "не сохранено";
+constexpr char saved_text[] = "сохранено";
+
+float row_height() {
+    return std::max({ui_font(name_size)->FontSize, ui_font(subtitle_size)->FontSize,
+                     ui_font(indicator_size)->FontSize, button_size(save_text).y});
+}
+
+// The widest the action group can be this frame, so that the subtitle stops short of it.
+float action_group_width(const App& app) {
+    const float spacing = ImGui::GetStyle().ItemSpacing.x;
+    ImFont* indicator_font = ui_font(indicator_size);
+    const float indicator =
+        std::max(label_size(unsaved_text, indicator_font).x, label_size(saved_text, indicator_font).x);
+    return button_size(about_text).x + button_size(app.dark ? dark_theme_text : light_theme_text).x +
+           button_size(folder_text).x + button_size(save_text).x + indicator + 4.0f * spacing;
+}
+
+}  // namespace
+
+float top_panel_height() {
+    return std::ceil(std::max(pt(20.0f), row_height() + 2.0f * pt(8.0f)));
+}
+
+void open_data_folder() {
+    // Nothing to tell the user if the file manager does not start: the click just has no effect.
+    (void)platform::start_process(platform::file_manager_program(), data_dir());
+}
+
+void top_bar(const ImRect& area, App& app, double now) {
+    Row row = begin_row(area.Min, area.GetWidth(), row_height());
+
+    ImFont* name_font = ui_font(name_size);
+    place_left(row, label_size(app_name, name_font));
+    label(app_name, name_font, ImGui::GetColorU32(ImGuiCol_Text));
+
+    // In a narrow window the subtitle gives way to the actions rather than running under them.
+    ImFont* subtitle_font = ui_font(subtitle_size);
+    const float subtitle_end = row.right - action_group_width(app) - ImGui::GetStyle().ItemSpacing.x;
+    place_left(row, label_size(subtitle_text, subtitle_font));
+    ImGui::PushClipRect(ImVec2(area.Min.x, area.Min.y),
+                        ImVec2(std::max(area.Min.x, subtitle_end), area.Max.y), true);
+    label(subtitle_text, subtitle_font, secondary_grey);
+    ImGui::PopClipRect();
+
+    // The action group, laid out from the right edge leftwards; each click acts at once, so the
+    // items after it in this frame already show its effect.
+    place_right(row, button_size(about_text));
+    if (button(about_text))
+        app.show_about = true;
+
+    const char* theme_text = app.dark ? dark_theme_text : light_theme_text;
+    place_right(row, button_size(theme_text));
+    if (button(theme_text)) {
+        app.dark = !app.dark;
+        apply_theme(app.dark);
+        app.dirty = true;
+    }
+
+    place_right(row, button_size(folder_text));
+    if (button(folder_text))
+        open_data_folder();
+
+    place_right(row, button_size(save_text));
+    if (button(save_text))
+        save_now(app, now);
+
+    const char* indicator_text = app.dirty ? unsaved_text : saved_text;
+    ImFont* indicator_font = ui_font(indicator_size);
+    place_right(row, label_size(indicator_text, indicator_font));
+    label(indicator_text, indicator_font, app.dirty ? warning_amber : success_green);
+}

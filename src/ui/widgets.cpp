@@ -1,0 +1,111 @@
+#include "ui/widgets.h"
+
+#include <imgui_internal.h>
+#include <imgui_stdlib.h>
+
+#include <cmath>
+
+#include "ui/theme.h"
+
+namespace {
+
+void report(WidgetKind kind, std::string_view text, ImGuiID id, ImU32 color = 0, const char* hint = nullptr) {
+    if (widget_observer == nullptr)
+        return;
+    SeenWidget seen;
+    seen.kind = kind;
+    seen.text = std::string(text);
+    if (hint != nullptr)
+        seen.hint = hint;
+    seen.min = ImGui::GetItemRectMin();
+    seen.max = ImGui::GetItemRectMax();
+    seen.id = id;
+    seen.color = color;
+    seen.font_size = ImGui::GetFontSize();
+    widget_observer->push_back(std::move(seen));
+}
+
+}  // namespace
+
+ImVec2 label_size(std::string_view text, ImFont* font) {
+    ImVec2 size = font->CalcTextSizeA(font->FontSize, FLT_MAX, 0.0f, text.data(), text.data() + text.size());
+    // Rounded up as ImGui rounds the widths of its own items.
+    size.x = std::floor(size.x + 0.99999f);
+    return size;
+}
+
+void label(std::string_view text, ImFont* font, ImU32 color) {
+    ImGui::PushFont(font);
+    ImGui::PushStyleColor(ImGuiCol_Text, color);
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::PopStyleColor();
+    report(WidgetKind::label, text, 0, color);
+    ImGui::PopFont();
+}
+
+ImVec2 button_padding() {
+    return ImVec2(pt(10.0f), pt(4.0f));
+}
+
+ImVec2 button_size(std::string_view text) {
+    const ImVec2 text_size = label_size(text, ui_font(body_text_size));
+    const ImVec2 padding = button_padding();
+    return ImVec2(text_size.x + 2.0f * padding.x, text_size.y + 2.0f * padding.y);
+}
+
+bool button(const char* text) {
+    ImGui::PushFont(ui_font(body_text_size));
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, button_padding());
+    const bool clicked = ImGui::Button(text);
+    ImGui::PopStyleVar();
+    report(WidgetKind::button, text, ImGui::GetItemID());
+    ImGui::PopFont();
+    return clicked;
+}
+
+ImVec2 small_button_size(std::string_view text) {
+    const ImVec2 text_size = label_size(text, ui_font(body_text_size));
+    return ImVec2(text_size.x + 2.0f * ImGui::GetStyle().FramePadding.x, text_size.y);
+}
+
+bool small_button(const char* text) {
+    ImGui::PushFont(ui_font(body_text_size));
+    const bool clicked = ImGui::SmallButton(text);
+    report(WidgetKind::small_button, text, ImGui::GetItemID());
+    ImGui::PopFont();
+    return clicked;
+}
+
+float text_field_height() {
+    return ui_font(body_text_size)->FontSize + 2.0f * ImGui::GetStyle().FramePadding.y;
+}
+
+FieldResponse text_field(const char* imgui_label, std::string* text, const char* hint, float width) {
+    ImGui::PushFont(ui_font(body_text_size));
+    ImGui::SetNextItemWidth(width);
+    FieldResponse response;
+    if (hint != nullptr) {
+        response.changed = ImGui::InputTextWithHint(imgui_label, hint, text);
+    } else {
+        response.changed = ImGui::InputText(imgui_label, text);
+    }
+    response.deactivated = ImGui::IsItemDeactivated();
+    report(WidgetKind::text_field, *text, ImGui::GetItemID(), 0, hint);
+    ImGui::PopFont();
+    return response;
+}
+
+Row begin_row(ImVec2 top_left, float width, float height) {
+    return Row{top_left.y, height, top_left.x, top_left.x + width};
+}
+
+void place_left(Row& row, ImVec2 size) {
+    ImGui::SetCursorScreenPos(ImVec2(row.left, std::floor(row.top + (row.height - size.y) * 0.5f)));
+    row.left += size.x + ImGui::GetStyle().ItemSpacing.x;
+}
+
+void place_right(Row& row, ImVec2 size) {
+    row.right -= size.x;
+    ImGui::SetCursorScreenPos(ImVec2(row.right, std::floor(row.top + (row.height - size.y) * 0.5f)));
+    row.right -= ImGui::GetStyle().ItemSpacing.x;
+}

@@ -1,0 +1,74 @@
+#pragma once
+// Small widget helpers over ImGui: labels with a size and colour, buttons with the wider button
+// padding, text fields bound to std::string, and rows laid out by measured widths. Each helper
+// reports what it drew to an optional observer, so that tests find widgets by their visible text.
+
+#include <imgui.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// --- Colours (sRGB, opaque) ------------------------------------------------------------------
+
+inline constexpr ImU32 secondary_grey = IM_COL32(140, 148, 160, 255);
+inline constexpr ImU32 id_grey = IM_COL32(120, 128, 142, 255);
+inline constexpr ImU32 hint_grey = IM_COL32(150, 158, 172, 255);
+inline constexpr ImU32 success_green = IM_COL32(108, 196, 155, 255);
+inline constexpr ImU32 warning_amber = IM_COL32(226, 178, 84, 255);
+inline constexpr ImU32 error_red = IM_COL32(232, 108, 108, 255);
+
+// --- What tests see --------------------------------------------------------------------------
+
+enum class WidgetKind { label, button, small_button, text_field };
+
+struct SeenWidget {
+    WidgetKind kind = WidgetKind::label;
+    std::string text;  // the visible text; a text field's current value
+    std::string hint;  // a text field's hint text
+    ImVec2 min, max;   // screen rectangle
+    ImGuiID id = 0;    // ImGui's item id (0 for labels)
+    ImU32 color = 0;   // a label's text colour
+    float font_size = 0.0f;
+};
+
+// Set by tests only; every helper appends what it lays out while it is set.
+inline std::vector<SeenWidget>* widget_observer = nullptr;
+
+// --- Widgets at the cursor -------------------------------------------------------------------
+
+// The size a label takes in the given font.
+ImVec2 label_size(std::string_view text, ImFont* font);
+void label(std::string_view text, ImFont* font, ImU32 color);
+
+ImVec2 button_padding();
+ImVec2 button_size(std::string_view text);
+bool button(const char* text);
+
+// The compact button: body text, no vertical padding.
+ImVec2 small_button_size(std::string_view text);
+bool small_button(const char* text);
+
+struct FieldResponse {
+    bool changed = false;
+    bool deactivated = false;  // lost keyboard focus in this frame
+};
+float text_field_height();
+// `imgui_label` is the field's hidden ImGui label ("##name"); `hint` may be null.
+FieldResponse text_field(const char* imgui_label, std::string* text, const char* hint, float width);
+
+// --- Rows ------------------------------------------------------------------------------------
+
+// One line of widgets, each centred vertically; items go from the left edge rightwards or from
+// the right edge leftwards, the item spacing between neighbours.
+struct Row {
+    float top = 0.0f;
+    float height = 0.0f;
+    float left = 0.0f;   // next free x from the left
+    float right = 0.0f;  // next free x from the right
+};
+
+Row begin_row(ImVec2 top_left, float width, float height);
+// Moves the cursor to where an item of this size goes and reserves the space.
+void place_left(Row& row, ImVec2 size);
+void place_right(Row& row, ImVec2 size);

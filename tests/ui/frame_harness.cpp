@@ -1,0 +1,199 @@
+#include "frame_harness.h"
+
+#include <gtest/gtest.h>
+#include <imgui_internal.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "store/store.h"
+#include "ui/theme.h"
+
+namespace {
+
+constexpr double frame_step = 1.0 / 64.0;  // exact in binary
+constexpr int enter_index = 1, s_index = 2, n_index = 3, other_index = 4;
+
+int key_index(Key key) {
+    switch (key) {
+        case Key::enter:
+            return enter_index;
+        case Key::s:
+            return s_index;
+        case Key::n:
+            return n_index;
+        case Key::other:
+            return other_index;
+    }
+    return other_index;
+}
+
+std::filesystem::path fresh_folder() {
+    std::random_device random;
+    auto folder = std::filesystem::temp_directory_path() /
+                  ("tambrik-ui-test-" + std::to_string(random()) + std::to_string(random()));
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+std::optional<std::string> read_text(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+FrameHarness::FrameHarness() : folder(fresh_folder()) {
+    override_data_dir_for_tests(folder);
+    context_ = ImGui::CreateContext();
+    ImGui::SetCurrentContext(context_);
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    io.DisplaySize = ImVec2(1000.0f, 680.0f);
+    io.KeyMap[ImGuiKey_Enter] = enter_index;
+    install_fonts(1.0f);
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    install_style(1.0f);
+    apply_theme(app.dark);
+}
+
+FrameHarness::~FrameHarness() {
+    widget_observer = nullptr;
+    ImGui::DestroyContext(context_);
+    override_data_dir_for_tests(std::nullopt);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
+void FrameHarness::frame_at(double now) {
+    ImGui::SetCurrentContext(context_);
+    ImGuiIO& io = ImGui::GetIO();
+    io.DeltaTime = static_cast<float>(frame_step);
+    context_->Time = now - frame_step;
+    seen.clear();
+    widget_observer = &seen;
+    ImGui::NewFrame();
+    const std::vector<KeyDown> downs = std::move(key_downs);
+    key_downs.clear();
+    update_frame(app, context_, FrameInput{downs});
+    ImGui::Render();
+    widget_observer = nullptr;
+}
+
+void FrameHarness::frame() {
+    frame_at(now() + frame_step);
+}
+
+double FrameHarness::now() const {
+    return context_->Time;
+}
+
+void FrameHarness::mouse_down(ImVec2 point) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = point;
+    io.MouseDown[0] = true;
+    frame();
+}
+
+void FrameHarness::mouse_up() {
+    ImGui::GetIO().MouseDown[0] = false;
+    frame();
+}
+
+void FrameHarness::click_at(ImVec2 point) {
+    mouse_down(point);
+    mouse_up();
+}
+
+void FrameHarness::click(const SeenWidget& widget) {
+    click_at(centre(widget));
+}
+
+void FrameHarness::type(std::string_view utf8) {
+    ImGui::GetIO().AddInputCharactersUTF8(std::string(utf8).c_str());
+    frame();
+}
+
+void FrameHarness::key_down(Key key, bool ctrl) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyCtrl = ctrl;
+    io.KeysDown[key_index(key)] = true;
+    key_downs.push_back(KeyDown{key, ctrl});
+    frame();
+}
+
+void FrameHarness::key_up(Key key) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeysDown[key_index(key)] = false;
+    io.KeyCtrl = false;
+    frame();
+}
+
+void FrameHarness::press(Key key, bool ctrl) {
+    key_down(key, ctrl);
+    key_up(key);
+}
+
+const SeenWidget* FrameHarness::find_if_seen(std::string_view text, WidgetKind kind) const {
+    for (const SeenWidget& widget : seen) {
+        if (widget.kind == kind && widget.text == text)
+            return &widget;
+    }
+    return nullptr;
+}
+
+const SeenWidget& FrameHarness::find(std::string_view text, WidgetKind kind) const {
+    if (const SeenWidget* widget = find_if_seen(text, kind))
+        return *widget;
+    ADD_FAILURE() << "no widget \"" << text << "\" in the last frame";
+    static const SeenWidget nothing;
+    return nothing;
+}
+
+std::vector<const SeenWidget*> FrameHarness::all(WidgetKind kind) const {
+    std::vector<const SeenWidget*> found;
+    for (const SeenWidget& widget : seen) {
+        if (widget.kind == kind)
+            found.push_back(&widget);
+    }
+    return found;
+}
+
+const SeenWidget& FrameHarness::in_row_of(std::uint64_t id, WidgetKind kind) const {
+    char id_text[24];
+    std::snprintf(id_text, sizeof id_text, "%3llu", static_cast<unsigned long long>(id));
+    const SeenWidget& id_label = find(id_text, WidgetKind::label);
+    const float row_centre = centre(id_label).y;
+    for (const SeenWidget& widget : seen) {
+        if (widget.kind == kind && widget.min.y <= row_centre && row_centre <= widget.max.y)
+            return widget;
+    }
+    ADD_FAILURE() << "no widget of that kind in the row of record " << id;
+    static const SeenWidget nothing;
+    return nothing;
+}
+
+const SeenWidget& FrameHarness::title_field(std::uint64_t id) const {
+    return in_row_of(id, WidgetKind::text_field);
+}
+
+const SeenWidget& FrameHarness::delete_button(std::uint64_t id) const {
+    return in_row_of(id, WidgetKind::small_button);
+}
+
+std::optional<std::string> FrameHarness::data_file_text() const {
+    return read_text(folder / "app_data.json");
+}
+
+std::optional<std::string> FrameHarness::backup_file_text() const {
+    return read_text(folder / "app_data.json.bak");
+}

@@ -1,0 +1,68 @@
+#pragma once
+// Drives update_frame without a window: an ImGui context with a built font atlas and no backend,
+// real mouse, key and character input through ImGuiIO, the shell's key-down events, and a clock
+// the test sets. Saves go to a temporary folder.
+
+#include <imgui.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app.h"
+#include "ui/ui.h"
+#include "ui/widgets.h"
+
+class FrameHarness {
+  public:
+    FrameHarness();
+    ~FrameHarness();
+    FrameHarness(const FrameHarness&) = delete;
+    FrameHarness& operator=(const FrameHarness&) = delete;
+
+    App app;
+    std::filesystem::path folder;    // the data folder of this test
+    std::vector<SeenWidget> seen;    // what the last frame laid out
+    std::vector<KeyDown> key_downs;  // handed to the next frame, then emptied
+
+    // One frame whose clock reads exactly `now` (a multiple of 1/64 keeps the sums exact).
+    void frame_at(double now);
+    // One frame a sixty-fourth of a second after the previous one.
+    void frame();
+    double now() const;
+
+    // Mouse: each call runs one frame. A click is a press frame and a release frame; the
+    // release frame is the one in which a button reports the click.
+    void mouse_down(ImVec2 point);
+    void mouse_up();
+    void click(const SeenWidget& widget);
+    void click_at(ImVec2 point);
+
+    // Keyboard, one frame per call: characters typed; a key going down (seen by ImGui and sent
+    // as the shell's key-down event) and going up again.
+    void type(std::string_view utf8);
+    void key_down(Key key, bool ctrl = false);
+    void key_up(Key key);
+    void press(Key key, bool ctrl = false);
+
+    // Widgets of the last frame by visible text and kind; find() fails the test when absent.
+    const SeenWidget* find_if_seen(std::string_view text, WidgetKind kind) const;
+    const SeenWidget& find(std::string_view text, WidgetKind kind) const;
+    std::vector<const SeenWidget*> all(WidgetKind kind) const;
+    // The text field in the same row as the id label of this record.
+    const SeenWidget& title_field(std::uint64_t id) const;
+    const SeenWidget& delete_button(std::uint64_t id) const;
+
+    std::optional<std::string> data_file_text() const;
+    std::optional<std::string> backup_file_text() const;
+
+  private:
+    ImGuiContext* context_ = nullptr;
+    const SeenWidget& in_row_of(std::uint64_t id, WidgetKind kind) const;
+};
+
+inline ImVec2 centre(const SeenWidget& widget) {
+    return ImVec2((widget.min.x + widget.max.x) * 0.5f, (widget.min.y + widget.max.y) * 0.5f);
+}

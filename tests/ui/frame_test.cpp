@@ -1,0 +1,168 @@
+// The frame as a whole: shortcuts, the automatic save and its timing, the regions' geometry.
+
+#include <gtest/gtest.h>
+#include <imgui_internal.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "frame_harness.h"
+#include "store/store.h"
+
+namespace {
+
+void make_records(App& app, std::initializer_list<std::uint64_t> ids) {
+    for (std::uint64_t id : ids)
+        app.items.push_back(Item{id, "запись " + std::to_string(id)});
+    app.next_id = app.items.empty() ? 1 : app.items.back().id + 1;
+}
+
+TEST(Shortcuts, CtrlSSavesOnceHoweverManyKeyDownsTheFrameHolds) {
+    FrameHarness ui;
+    ui.frame_at(10.0);
+    {
+        std::ofstream old(ui.folder / "app_data.json");
+        old << "old text";
+    }
+    ui.app.items.push_back(Item{1, "один"});
+    ui.key_downs = {{Key::s, true}, {Key::s, true}, {Key::s, true}};
+    ui.frame_at(11.0);
+
+    // One save copies the old text to the backup; a second would have copied the new text.
+    EXPECT_EQ(ui.backup_file_text(), "old text");
+    ASSERT_TRUE(ui.data_file_text());
+    EXPECT_NE(ui.data_file_text()->find("один"), std::string::npos);
+    ASSERT_TRUE(ui.app.notice);
+    EXPECT_EQ(ui.app.notice->text, "Сохранено");
+    EXPECT_EQ(ui.app.notice->until, 14.5);
+}
+
+TEST(Shortcuts, NeedCtrlWithTheKey) {
+    FrameHarness ui;
+    ui.app.new_title = "текст";
+    ui.key_downs = {{Key::s, false}, {Key::n, false}, {Key::enter, true}};
+    ui.frame_at(1.0);
+    EXPECT_FALSE(ui.data_file_text());
+    EXPECT_FALSE(ui.app.notice);
+    EXPECT_TRUE(ui.app.items.empty());
+}
+
+TEST(Shortcuts, CtrlNAddsTheTypedTextAndEmptiesTheFieldBeingEdited) {
+    FrameHarness ui;
+    ui.frame();
+    ui.click(ui.find("", WidgetKind::text_field));
+    ui.type("  первая запись ");
+    const ImGuiID field = ui.find("  первая запись ", WidgetKind::text_field).id;
+    ASSERT_EQ(ImGui::GetActiveID(), field);
+
+    ui.press(Key::n, true);
+    ASSERT_EQ(ui.app.items.size(), 1u);
+    EXPECT_EQ(ui.app.items[0].title, "первая запись");
+    EXPECT_EQ(ui.app.items[0].id, 1u);
+    EXPECT_TRUE(ui.app.dirty);
+
+    // The field stays in use and shows the emptied text; what is typed next starts afresh.
+    EXPECT_EQ(ImGui::GetActiveID(), field);
+    EXPECT_EQ(ui.find("", WidgetKind::text_field).id, field);
+    ui.type("вторая");
+    EXPECT_EQ(ui.app.new_title, "вторая");
+}
+
+TEST(Shortcuts, CtrlNWithABlankRowLeavesTheMessage) {
+    FrameHarness ui;
+    ui.app.new_title = " \t ";
+    ui.key_downs = {{Key::n, true}};
+    ui.frame();
+    EXPECT_TRUE(ui.app.items.empty());
+    EXPECT_EQ(ui.app.new_title, " \t ");
+    EXPECT_EQ(ui.app.error_text, "Введите текст записи");
+    EXPECT_FALSE(ui.app.dirty);
+    // Shown by the status bar of the same frame.
+    EXPECT_TRUE(ui.find_if_seen("Введите текст записи", WidgetKind::label));
+}
+
+TEST(Autosave, WaitsStrictlyLongerThanTheDelayAfterThePreviousAttempt) {
+    FrameHarness ui;
+    ui.app.dirty = true;
+    ui.frame_at(1.5);  // exactly 1.5 s after the start's 0.0: not yet
+    EXPECT_FALSE(ui.data_file_text());
+    EXPECT_TRUE(ui.app.dirty);
+    EXPECT_EQ(ui.app.last_autosave, 0.0);
+
+    ui.frame_at(1.5 + 1.0 / 64.0);
+    EXPECT_TRUE(ui.data_file_text());
+    EXPECT_FALSE(ui.app.dirty);
+    EXPECT_EQ(ui.app.last_autosave, 1.5 + 1.0 / 64.0);
+    EXPECT_FALSE(ui.app.notice);  // an automatic save says nothing
+    EXPECT_TRUE(ui.app.error_text.empty());
+}
+
+TEST(Autosave, MeasuresFromTheLastAttemptNotFromTheChange) {
+    FrameHarness ui;
+    ui.app.last_autosave = 10.0;
+    ui.app.dirty = true;
+    ui.frame_at(11.5);
+    EXPECT_TRUE(ui.app.dirty);
+    ui.frame_at(11.5 + 1.0 / 64.0);
+    EXPECT_FALSE(ui.app.dirty);
+}
+
+TEST(Autosave, ARecordAddedByTheShortcutIsSavedInTheSameFrame) {
+    FrameHarness ui;
+    ui.app.new_title = "сразу";
+    ui.key_downs = {{Key::n, true}};
+    ui.frame_at(5.0);
+    EXPECT_FALSE(ui.app.dirty);
+    ASSERT_TRUE(ui.data_file_text());
+    EXPECT_NE(ui.data_file_text()->find("сразу"), std::string::npos);
+}
+
+TEST(Autosave, AFailureGoesToTheErrorLineAndIsRetriedAfterTheDelay) {
+    FrameHarness ui;
+    // A data folder below a plain file cannot be created.
+    std::ofstream(ui.folder / "plain") << "x";
+    override_data_dir_for_tests(ui.folder / "plain" / "data");
+    ui.app.dirty = true;
+    ui.frame_at(2.0);
+    EXPECT_TRUE(ui.app.dirty);
+    EXPECT_EQ(ui.app.error_text.rfind("Автосохранение: создание файла: ", 0), 0u) << ui.app.error_text;
+    EXPECT_EQ(ui.app.last_autosave, 2.0);
+
+    ui.app.error_text.clear();
+    ui.frame_at(3.5);
+    EXPECT_TRUE(ui.app.error_text.empty());
+    ui.frame_at(3.5 + 1.0 / 64.0);
+    EXPECT_FALSE(ui.app.error_text.empty());
+}
+
+TEST(Regions, TopListAndStatusBarStackWithoutOverlapping) {
+    FrameHarness ui;
+    make_records(ui.app, {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+                          16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30});
+    ui.frame();
+    const SeenWidget& save = ui.find("Сохранить", WidgetKind::button);
+    const SeenWidget& add = ui.find("Добавить", WidgetKind::button);
+    EXPECT_LT(save.max.y, add.min.y);
+    EXPECT_GE(save.min.y, 8.0f);  // the top panel's inner margin
+
+    // Scrolled to its end, the last row stands wholly above the status bar.
+    ImGuiWindow* list = nullptr;
+    for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+        if (std::string(window->Name).find("##records") != std::string::npos)
+            list = window;
+    }
+    ASSERT_NE(list, nullptr);
+    ImGui::SetScrollY(list, 1.0e9f);  // clamped to the end
+    ui.frame();
+    ui.frame();
+    const SeenWidget& last = ui.title_field(30);
+    float status_top = 680.0f;
+    for (const SeenWidget* label : ui.all(WidgetKind::label)) {
+        if (label->text.rfind("Данные: ", 0) == 0)
+            status_top = label->min.y;
+    }
+    EXPECT_LT(last.max.y, status_top);
+    EXPECT_LE(list->Pos.y + list->Size.y, status_top);
+}
+
+}  // namespace

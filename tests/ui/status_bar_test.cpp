@@ -1,0 +1,77 @@
+// The status bar: the data file line, the notice and the error line.
+
+#include <gtest/gtest.h>
+
+#include "frame_harness.h"
+#include "platform/platform.h"
+#include "store/store.h"
+
+namespace {
+
+const SeenWidget* path_line(const FrameHarness& ui) {
+    return ui.find_if_seen("Данные: " + platform::display_path(data_file_path()), WidgetKind::label);
+}
+
+TEST(StatusBar, ShowsOnlyTheDataFileWithoutMessages) {
+    FrameHarness ui;
+    ui.frame();
+    const SeenWidget* path = path_line(ui);
+    ASSERT_TRUE(path);
+    EXPECT_EQ(path->font_size, 11.5f);
+    EXPECT_EQ(path->color, IM_COL32(140, 148, 160, 255));
+    EXPECT_GT(path->min.y, 680.0f - 20.0f);  // in the bottom strip
+    EXPECT_NEAR(path->min.x, 8.0f, 0.5f);
+    const auto labels = ui.all(WidgetKind::label);
+    EXPECT_EQ(labels.back(), path);  // nothing after it
+}
+
+TEST(StatusBar, NoticeStandsAtTheRightEdgeAndTheErrorLineToItsLeft) {
+    FrameHarness ui;
+    ui.app.notice = Notice{"Сохранено", 20.0};
+    ui.app.error_text = "Введите текст записи";
+    ui.frame_at(10.0);
+    const SeenWidget& notice = ui.find("Сохранено", WidgetKind::label);
+    const SeenWidget& error = ui.find("Введите текст записи", WidgetKind::label);
+    EXPECT_EQ(notice.color, IM_COL32(108, 196, 155, 255));
+    EXPECT_EQ(error.color, IM_COL32(232, 108, 108, 255));
+    EXPECT_EQ(notice.font_size, 12.0f);
+    EXPECT_EQ(error.font_size, 12.0f);
+    EXPECT_NEAR(notice.max.x, 1000.0f - 8.0f, 0.5f);
+    EXPECT_LT(error.max.x, notice.min.x);
+    EXPECT_LT(path_line(ui)->min.x, error.min.x);
+    EXPECT_NEAR(centre(notice).y, centre(error).y, 0.5f);
+
+    // Without a notice the error line moves to the right edge.
+    ui.app.notice.reset();
+    ui.frame();
+    EXPECT_NEAR(ui.find("Введите текст записи", WidgetKind::label).max.x, 1000.0f - 8.0f, 0.5f);
+}
+
+TEST(StatusBar, TheNoticeExpiresExactlyAtItsEnd) {
+    FrameHarness ui;
+    ui.frame_at(10.0);
+    ui.key_downs = {{Key::s, true}};
+    ui.frame_at(10.0);
+    ASSERT_TRUE(ui.app.notice);
+    EXPECT_EQ(ui.app.notice->until, 13.5);
+    EXPECT_TRUE(ui.find_if_seen("Сохранено", WidgetKind::label));
+
+    ui.frame_at(13.5 - 1.0 / 64.0);
+    EXPECT_TRUE(ui.find_if_seen("Сохранено", WidgetKind::label));
+    ui.frame_at(13.5);
+    EXPECT_FALSE(ui.find_if_seen("Сохранено", WidgetKind::label));
+    EXPECT_TRUE(ui.app.notice);  // only no longer shown
+}
+
+TEST(StatusBar, TheErrorLineOutlivesASuccessfulAddAndSave) {
+    FrameHarness ui;
+    ui.key_downs = {{Key::n, true}};
+    ui.frame_at(1.0);
+    ui.app.new_title = "запись";
+    ui.key_downs = {{Key::n, true}, {Key::s, true}};
+    ui.frame_at(1.25);
+    EXPECT_EQ(ui.app.items.size(), 1u);
+    EXPECT_TRUE(ui.find_if_seen("Введите текст записи", WidgetKind::label));
+}
+
+}  // namespace
