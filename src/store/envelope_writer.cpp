@@ -2,9 +2,11 @@
 // minimal escapes, no final line break). Sized exactly first, then filled, so that a large list
 // costs little more than copying its titles.
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <vector>
 
 #include "store/store.h"
 
@@ -32,25 +34,35 @@ bool word_is_plain(std::uint64_t word) {
     return (below_space | has_zero_byte(word ^ (ones * '"')) | has_zero_byte(word ^ (ones * '\\'))) == 0;
 }
 
-// Length of the title once escaped.
-std::size_t escaped_length(std::string_view title) {
-    std::size_t i = 0;
+std::size_t extra_in_bytes(std::string_view bytes) {
     std::size_t extra = 0;
+    for (const char c : bytes) {
+        const unsigned char length = escape_lengths[static_cast<unsigned char>(c)];
+        extra += length == 0 ? 0 : length - 1;
+    }
+    return extra;
+}
+
+// How many bytes the title grows by when escaped. Eight bytes at a time; the tail is padded
+// with spaces, which need no escape.
+std::size_t escape_growth(std::string_view title) {
+    std::size_t extra = 0;
+    std::size_t i = 0;
     for (; i + 8 <= title.size(); i += 8) {
         std::uint64_t word;
         std::memcpy(&word, title.data() + i, 8);
         if (!word_is_plain(word)) {
-            for (std::size_t k = i; k < i + 8; ++k) {
-                const unsigned char length = escape_lengths[static_cast<unsigned char>(title[k])];
-                extra += length == 0 ? 0 : length - 1;
-            }
+            extra += extra_in_bytes(title.substr(i, 8));
         }
     }
-    for (; i < title.size(); ++i) {
-        const unsigned char length = escape_lengths[static_cast<unsigned char>(title[i])];
-        extra += length == 0 ? 0 : length - 1;
+    if (i < title.size()) {
+        std::uint64_t word = 0x2020202020202020ull;
+        std::memcpy(&word, title.data() + i, title.size() - i);
+        if (!word_is_plain(word)) {
+            extra += extra_in_bytes(title.substr(i));
+        }
     }
-    return title.size() + extra;
+    return extra;
 }
 
 char* put(char* out, std::string_view text) {
@@ -98,11 +110,13 @@ constexpr std::string_view record_close = "\"\n    }";
 }  // namespace
 
 std::string serialize_envelope(const App& app) {
-    // Upper bound first (numbers counted at their widest), exact text next, then trimmed.
+    // Sized for the text without escapes (numbers counted at their widest); a title that needs
+    // escapes makes room for itself. Each title is read once, checked and copied while in cache.
+    constexpr std::size_t per_record =
+        1 + record_open.size() + max_digits + record_title.size() + record_close.size();
     std::size_t size = 128 + 2 * max_digits;
     for (const Item& item : app.items) {
-        size += 1 + record_open.size() + max_digits + record_title.size() + escaped_length(item.title) +
-                record_close.size();
+        size += per_record + item.title.size();
     }
     std::string text(size, '\0');
     char* out = text.data();
@@ -119,9 +133,16 @@ std::string serialize_envelope(const App& app) {
         out = put(out, record_open);
         out = put_number(out, item.id);
         out = put(out, record_title);
-        // Most titles need no escape: copy them whole.
-        const std::size_t length = escaped_length(item.title);
-        out = length == item.title.size() ? put(out, item.title) : put_escaped(out, item.title);
+        if (const std::size_t growth = escape_growth(item.title); growth == 0) {
+            out = put(out, item.title);
+        } else {
+            const std::size_t used = static_cast<std::size_t>(out - text.data());
+            size += growth;
+            if (size > text.size()) {
+                text.resize(std::max(size, text.size() + text.size() / 2));
+            }
+            out = put_escaped(text.data() + used, item.title);
+        }
         out = put(out, record_close);
     }
     out = put(out, app.items.empty() ? "]" : "\n  ]");

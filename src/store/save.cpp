@@ -2,6 +2,9 @@
 // data file, which then replaces the data file by a rename. A failed save leaves the data file
 // whole.
 
+#include <system_error>
+#include <thread>
+
 #include "platform/platform.h"
 #include "store/store.h"
 
@@ -23,12 +26,27 @@ Result<void> write_data_file(const App& app, const std::filesystem::path& data_f
     if (!folder.empty()) {
         platform::create_directories(folder);  // if this fails, creating the file says why
     }
-    const std::string text = serialize_envelope(app);
-
+    // The backup copy (mostly the kernel's work) runs beside forming the text (all ours): a large
+    // list saves in about the time of the slower of the two. A backup that cannot be written must
+    // not stop the save.
+    std::string text;
     if (platform::file_exists(data_file)) {
-        // A backup that cannot be written must not stop the save.
-        (void)platform::copy_file(data_file, with_suffix(data_file, ".bak"),
-                                  platform::CopyMode::replace_existing);
+        const auto make_backup = [&data_file] {
+            (void)platform::copy_file(data_file, with_suffix(data_file, ".bak"),
+                                      platform::CopyMode::replace_existing);
+        };
+        std::thread backup;
+        try {
+            backup = std::thread(make_backup);
+        } catch (const std::system_error&) {
+            make_backup();  // no thread to be had: copy first, as the plain order has it
+        }
+        text = serialize_envelope(app);
+        if (backup.joinable()) {
+            backup.join();
+        }
+    } else {
+        text = serialize_envelope(app);
     }
 
     const std::filesystem::path temporary = with_suffix(data_file, ".tmp");

@@ -94,4 +94,17 @@ TEST(EnvelopeWriter, AwkwardTitlesAndExtremeNumbersRoundTrip) {
     EXPECT_EQ(parsed->items, app.items);
 }
 
+TEST(EnvelopeWriter, ManyTitlesWithEscapesInALargeList) {
+    App app;
+    for (std::uint64_t id = 1; id <= 3000; ++id) {
+        app.items.push_back(
+            {id, id % 2 ? "\"quoted\" \\ " + std::to_string(id) : "plain " + std::to_string(id)});
+    }
+    const std::string text = serialize_envelope(app);
+    EXPECT_NE(text.find("\"title\": \"\\\"quoted\\\" \\\\ 2999\"\n    },\n"), std::string::npos);
+    auto parsed = parse_envelope(text);
+    ASSERT_TRUE(parsed) << parsed.error();
+    EXPECT_EQ(parsed->items, app.items);
+}
+
 }  // namespace

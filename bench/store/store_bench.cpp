@@ -1,0 +1,136 @@
+// Timings of the store on a large list, each beside the nearest plain baseline. Prints figures;
+// never fails. Usage: store_bench [records] [folder]
+
+#include <simdjson.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+
+#include "platform/platform.h"
+#include "store/store.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Titles of 20 to 60 bytes; every third one Cyrillic.
+App make_app(std::size_t count) {
+    static const char* const latin[] = {"alpha",  "beta",    "gamma", "delta",
+                                        "report", "meeting", "call",  "buy"};
+    static const char* const cyrillic[] = {"задача", "встреча", "отчёт", "звонок", "купить", "письмо"};
+    std::mt19937_64 random(42);
+    App app;
+    app.items.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const bool russian = i % 3 == 0;
+        const std::size_t length = 20 + random() % 41;
+        std::string title;
+        while (title.size() < length) {
+            const char* word = russian ? cyrillic[random() % 6] : latin[random() % 8];
+            if (title.size() + std::strlen(word) + 1 > length) {
+                title.append(length - title.size(), 'x');
+                break;
+            }
+            title += word;
+            title += ' ';
+        }
+        app.items.push_back({i + 1, std::move(title)});
+    }
+    app.next_id = count + 1;
+    return app;
+}
+
+// Best of several runs, in milliseconds: the least disturbed by the other work on the machine.
+double best_ms(int runs, const std::function<void()>& work) {
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        best = std::min(best, took.count());
+    }
+    return best;
+}
+
+void report(const char* what, double ours, const char* baseline_name, double baseline, double target) {
+    std::printf("%-34s %9.1f ms   %-28s %9.1f ms   ratio %5.2fx (target <= %.1fx)\n", what, ours,
+                baseline_name, baseline, ours / baseline, target);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::size_t count = argc > 1 ? std::stoul(argv[1]) : 1000000;
+    const fs::path folder = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "tambrik-store-bench";
+    fs::create_directories(folder);
+    const fs::path data_file = folder / "app_data.json";
+    const fs::path plain_file = folder / "plain.json";
+    constexpr int runs = 5;
+
+    const App app = make_app(count);
+    const std::string text = serialize_envelope(app);
+    std::printf("%zu records, %.1f MB of text\n", count, static_cast<double>(text.size()) / 1e6);
+
+    // memcpy into a buffer already in use, and into a new string as serialize_envelope must.
+    const auto megabytes_per_second = [&](double ms) { return static_cast<double>(text.size()) / 1e3 / ms; };
+    std::string copy(text.size(), '\0');
+    const double memcpy_ms = best_ms(runs, [&] { std::memcpy(copy.data(), text.data(), text.size()); });
+    std::size_t sink = 0;
+    const double fresh_copy_ms = best_ms(runs, [&] {
+        std::string fresh(text.size(), '\0');
+        std::memcpy(fresh.data(), text.data(), text.size());
+        sink += static_cast<unsigned char>(fresh.back());
+    });
+    const double serialize_ms = best_ms(runs, [&] { sink += serialize_envelope(app).size(); });
+    std::printf(
+        "serialize_envelope %.1f ms (%.0f MB/s); memcpy %.1f ms (%.0f MB/s): %.1fx; memcpy into a new "
+        "string %.1f ms (%.0f MB/s): %.1fx\n",
+        serialize_ms, megabytes_per_second(serialize_ms), memcpy_ms, megabytes_per_second(memcpy_ms),
+        serialize_ms / memcpy_ms, fresh_copy_ms, megabytes_per_second(fresh_copy_ms),
+        serialize_ms / fresh_copy_ms);
+
+    // The whole save (text, backup copy, temporary file, fsync, rename, folder fsync) against
+    // writing and fsyncing the same bytes once.
+    if (auto first = write_data_file(app, data_file); !first) {
+        std::printf("write_data_file failed: %s\n", first.error().c_str());
+        return 0;
+    }
+    const double plain_ms = best_ms(runs, [&] {
+        auto file = platform::create_for_writing(plain_file);
+        if (file) {
+            (void)platform::write_all(*file, text);
+            platform::flush_file(*file);
+            platform::close_file(*file);
+        }
+    });
+    const double save_ms = best_ms(runs, [&] { (void)write_data_file(app, data_file); });
+    report("write_data_file (with backup)", save_ms, "write + fsync", plain_ms, 2.0);
+
+    // Loading into records against simdjson's own DOM parse of the same file.
+    const double simdjson_ms = best_ms(runs, [&] {
+        simdjson::dom::parser parser;
+        simdjson::dom::element root;
+        sink += parser.load(data_file.string()).get(root) == simdjson::SUCCESS;
+    });
+    const double load_ms = best_ms(runs, [&] {
+        auto bytes = platform::read_file(data_file);
+        auto envelope = parse_envelope(*bytes);
+        sink += envelope ? envelope->items.size() : 0;
+    });
+    report("read_file + parse_envelope", load_ms, "simdjson dom::parser::load", simdjson_ms, 2.5);
+    const double read_ms = best_ms(runs, [&] { sink += platform::read_file(data_file)->size(); });
+    std::printf("  of which read_file alone: %.1f ms\n", read_ms);
+
+    std::error_code ignored;
+    for (const char* name : {"app_data.json", "app_data.json.bak", "app_data.json.tmp", "plain.json"}) {
+        fs::remove(folder / name, ignored);
+    }
+    std::printf("(checksum %zu)\n", sink);
+    return 0;
+}
