@@ -84,6 +84,10 @@ bool down(const InputState& state, int key) {
 
 }  // namespace
 
+int focus_key() {
+    return GLFW_KEY_TAB;
+}
+
 void connect_window_events(GLFWwindow* window, WindowEvents& events) {
     glfwSetWindowUserPointer(window, &events);
     glfwSetKeyCallback(window, on_key);

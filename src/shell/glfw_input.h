@@ -11,8 +11,11 @@ struct GLFWwindow;
 
 namespace shell {
 
+// The key that moves the keyboard focus between fields (Tab).
+int focus_key();
+
 struct WindowEvents {
-    InputQueue input;
+    InputQueue input{focus_key()};
     bool woken = false;          // a callback ran (input, resize, expose...) since the last look
     bool scale_changed = false;  // the window moved to a monitor with another content scale
 };

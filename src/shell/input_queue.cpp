@@ -58,6 +58,10 @@ InputEvent cursor_enter_event(bool entered) {
 
 FrameEvents InputQueue::take_frame() {
     FrameEvents frame;
+    if (skip_next_frame_) {
+        skip_next_frame_ = false;
+        return frame;
+    }
     std::array<bool, key_slots> key_changed{};
     while (!pending_.empty()) {
         const InputEvent event = pending_.front();
@@ -75,6 +79,11 @@ FrameEvents InputQueue::take_frame() {
                 }
                 if (down)
                     frame.key_downs.push_back({event.code, event.ctrl});
+                if (down && event.code == focus_key_) {
+                    // Keys that follow belong to the field the focus moves to.
+                    ends_frame = true;
+                    skip_next_frame_ = true;
+                }
                 break;
             }
             case InputKind::mouse_button:

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <vector>
 
 namespace shell {
@@ -61,17 +62,24 @@ struct FrameEvents {
 
 class InputQueue {
   public:
+    // ImGui moves the keyboard focus for a press of `focus_key` (Tab) in the frame after it, and
+    // the newly focused field ignores keys in that frame; the queue lets it pass without input.
+    explicit InputQueue(std::optional<int> focus_key = std::nullopt) : focus_key_(focus_key) {}
+
     void push(const InputEvent& event) { pending_.push_back(event); }
     bool has_pending() const { return !pending_.empty(); }
 
     // Takes the next frame's events and applies them to state(). The frame ends before an event
     // that would change a key or button a second time, and right after a mouse button event, so
     // that ImGui sees every press and every release, each at the cursor position it happened at.
+    // A press of the focus key ends its frame too, and the frame after it takes nothing.
     FrameEvents take_frame();
 
     const InputState& state() const { return state_; }
 
   private:
+    std::optional<int> focus_key_;
+    bool skip_next_frame_ = false;
     std::deque<InputEvent> pending_;
     InputState state_;
 };

@@ -14,6 +14,7 @@ constexpr int key_a = 65;
 constexpr int key_enter = 257;
 constexpr int key_ctrl = 341;
 constexpr int key_s = 83;
+constexpr int key_tab = 258;
 constexpr int left_button = 0;
 
 TEST(InputQueue, KeyPressedAndReleasedBetweenFramesIsDownForOneFrame) {
@@ -143,6 +144,28 @@ TEST(InputQueue, UnknownKeysAndWheelPassThrough) {
     EXPECT_TRUE(frame.any);
 
     EXPECT_FALSE(queue.take_frame().any);
+}
+
+TEST(InputQueue, FocusKeyIsFollowedByAFrameWithoutInput) {
+    InputQueue queue(key_tab);
+    queue.push(shell::key_event(key_tab, KeyAction::press, false));
+    queue.push(shell::key_event(key_tab, KeyAction::release, false));
+    queue.push(shell::key_event(key_enter, KeyAction::press, false));
+    queue.push(shell::character_event('x'));
+
+    const FrameEvents tab_frame = queue.take_frame();
+    ASSERT_EQ(tab_frame.key_downs.size(), 1u);
+    EXPECT_EQ(tab_frame.key_downs[0].code, key_tab);
+
+    // ImGui focuses the field in this frame; a key here would reach no field.
+    EXPECT_FALSE(queue.take_frame().any);
+    EXPECT_TRUE(queue.state().keys_down[key_tab]);
+
+    const FrameEvents next = queue.take_frame();
+    EXPECT_FALSE(queue.state().keys_down[key_tab]);
+    EXPECT_TRUE(queue.state().keys_down[key_enter]);
+    EXPECT_EQ(next.characters, std::vector<std::uint32_t>{'x'});
+    EXPECT_FALSE(queue.has_pending());
 }
 
 }  // namespace
