@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Makes docs/screenshot-dark.png and docs/screenshot-light.png with the built program under Xvfb.
+# Usage: docs/screenshots.sh [path to the built tambrik]   (needs tools/install-deps.sh e2e)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+program=${1:-build/src/tambrik}
+work=$(mktemp -d)
+xvfb_pid=""
+app_pid=""
+cleanup() {
+    if [[ -n $app_pid ]]; then kill "$app_pid" 2>/dev/null || true; fi
+    if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+cp "$program" "$work/tambrik"
+
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb_pid=$!
+until [[ $(head -n 1 "$work/display" 2>/dev/null) =~ ^[0-9]+$ ]]; do sleep 0.1; done
+export DISPLAY=":$(head -n 1 "$work/display")"
+
+write_data() {
+    cat >"$work/app_data.json" <<JSON
+{"schema": 1, "next_id": 6, "dark": $1, "items": [
+  {"id": 1, "title": "Купить хлеб и молоко"},
+  {"id": 2, "title": "Позвонить Анне — в пятницу"},
+  {"id": 3, "title": "Полка 60 × 30 см, идеи…"},
+  {"id": 4, "title": "Съешь же ещё этих мягких французских булок, да выпей чаю"},
+  {"id": 5, "title": "Ёлка, щётка, объявление, ЭЮЯ"}]}
+JSON
+}
+
+start() {
+    "$work/tambrik" &
+    app_pid=$!
+    window=$(timeout 20 xdotool search --sync --name '^Тамбрик$' | head -n 1)
+    sleep 0.5
+    xdotool windowfocus --sync "$window"
+}
+
+stop() {
+    kill "$app_pid"
+    wait "$app_pid" || true
+    app_pid=""
+}
+
+# Dark: an empty add leaves the red hint, Ctrl+S the green notice.
+write_data true
+start
+xdotool key Tab Return ctrl+s
+sleep 0.5
+import -window "$window" docs/screenshot-dark.png
+stop
+
+# Light, with the about window open ("О программе" at the top bar's right end).
+write_data false
+start
+xdotool mousemove --window "$window" 936 19 click 1
+sleep 0.5
+import -window "$window" docs/screenshot-light.png
+stop
