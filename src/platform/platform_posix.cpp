@@ -236,7 +236,9 @@ Result<void> copy_file(const path& from, const path& to, CopyMode mode) {
         return os_failure(code);
     }
     const int create = mode == CopyMode::fail_if_exists ? O_CREAT | O_EXCL : O_CREAT | O_TRUNC;
-    const int target = open(to.c_str(), O_WRONLY | O_CLOEXEC | create, info.st_mode & 0777);
+    // The source's permissions, but writable by its owner: a copy of a read-only file must not
+    // stop the next copy from replacing it.
+    const int target = open(to.c_str(), O_WRONLY | O_CLOEXEC | create, (info.st_mode & 0777) | S_IWUSR);
     if (target < 0) {
         const int code = errno;
         close(source);

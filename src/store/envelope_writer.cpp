@@ -1,6 +1,8 @@
 // The data file's text, written by hand: its layout is fixed to the byte (LF, two-space indent,
-// minimal escapes, no final line break). Sized exactly first, then filled, so that a large list
-// costs little more than copying its titles.
+// minimal escapes, no final line break). Each title is checked eight bytes at a time and copied
+// whole when it needs no escape, so that a large list costs little more than copying its titles.
+
+#include <simdjson.h>
 
 #include <algorithm>
 #include <array>
@@ -43,26 +45,84 @@ std::size_t extra_in_bytes(std::string_view bytes) {
     return extra;
 }
 
-// How many bytes the title grows by when escaped. Eight bytes at a time; the tail is padded
-// with spaces, which need no escape.
-std::size_t escape_growth(std::string_view title) {
-    std::size_t extra = 0;
+struct TitleScan {
+    std::size_t growth = 0;  // bytes added by escapes
+    bool non_ascii = false;
+};
+
+// Eight bytes at a time; the tail is padded with spaces, which need no escape.
+TitleScan scan_title(std::string_view title) {
+    TitleScan scan;
+    std::uint64_t high_bits = 0;
     std::size_t i = 0;
     for (; i + 8 <= title.size(); i += 8) {
         std::uint64_t word;
         std::memcpy(&word, title.data() + i, 8);
+        high_bits |= word;
         if (!word_is_plain(word)) {
-            extra += extra_in_bytes(title.substr(i, 8));
+            scan.growth += extra_in_bytes(title.substr(i, 8));
         }
     }
     if (i < title.size()) {
         std::uint64_t word = 0x2020202020202020ull;
         std::memcpy(&word, title.data() + i, title.size() - i);
+        high_bits |= word;
         if (!word_is_plain(word)) {
-            extra += extra_in_bytes(title.substr(i));
+            scan.growth += extra_in_bytes(title.substr(i));
         }
     }
-    return extra;
+    scan.non_ascii = (high_bits & 0x8080808080808080ull) != 0;
+    return scan;
+}
+
+// Length of the valid UTF-8 sequence at text[i], or 0 when it is malformed.
+std::size_t valid_sequence_length(std::string_view text, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the second byte's range: no overlong forms, no surrogates
+    if (lead < 0x80) {
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size() || byte(i + 1) < low || byte(i + 1) > high) {
+        return 0;
+    }
+    for (std::size_t k = 2; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+// A title that is not valid UTF-8 would make the whole file unreadable at the next start; each
+// byte that belongs to no valid sequence is written as U+FFFD instead.
+std::string with_invalid_bytes_replaced(std::string_view title) {
+    std::string repaired;
+    repaired.reserve(title.size() + 16);
+    for (std::size_t i = 0; i < title.size();) {
+        const std::size_t length = valid_sequence_length(title, i);
+        if (length == 0) {
+            repaired += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            repaired.append(title, i, length);
+            i += length;
+        }
+    }
+    return repaired;
 }
 
 char* put(char* out, std::string_view text) {
@@ -133,15 +193,24 @@ std::string serialize_envelope(const App& app) {
         out = put(out, record_open);
         out = put_number(out, item.id);
         out = put(out, record_title);
-        if (const std::size_t growth = escape_growth(item.title); growth == 0) {
-            out = put(out, item.title);
+        std::string repaired;
+        std::string_view title = item.title;
+        TitleScan scan = scan_title(title);
+        if (scan.non_ascii && !simdjson::validate_utf8(title.data(), title.size())) {
+            repaired = with_invalid_bytes_replaced(title);
+            title = repaired;
+            scan = scan_title(title);
+            scan.growth += repaired.size() - item.title.size();
+        }
+        if (scan.growth == 0) {
+            out = put(out, title);
         } else {
             const std::size_t used = static_cast<std::size_t>(out - text.data());
-            size += growth;
+            size += scan.growth;
             if (size > text.size()) {
                 text.resize(std::max(size, text.size() + text.size() / 2));
             }
-            out = put_escaped(text.data() + used, item.title);
+            out = put_escaped(text.data() + used, title);
         }
         out = put(out, record_close);
     }

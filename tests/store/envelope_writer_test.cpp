@@ -94,6 +94,22 @@ TEST(EnvelopeWriter, AwkwardTitlesAndExtremeNumbersRoundTrip) {
     EXPECT_EQ(parsed->items, app.items);
 }
 
+// Bytes that are no UTF-8 would make the whole file unreadable; they are written as U+FFFD.
+TEST(EnvelopeWriter, TitleThatIsNotUtf8StillGivesAReadableFile) {
+    const App app =
+        state({{1, "caf\xE9 \"x\""}, {2, "\xD0\xB6\xD0"}, {3, "\xED\xA0\x80!\xF4\x90\x80\x80"}, {4, "ok ж"}},
+              5, true);
+    auto parsed = parse_envelope(serialize_envelope(app));
+    ASSERT_TRUE(parsed) << parsed.error();
+    const std::string replacement = "\xEF\xBF\xBD";
+    EXPECT_EQ(parsed->items,
+              (std::vector<Item>{{1, "caf" + replacement + " \"x\""},
+                                 {2, "\xD0\xB6" + replacement},
+                                 {3, replacement + replacement + replacement + "!" + replacement +
+                                         replacement + replacement + replacement},
+                                 {4, "ok ж"}}));
+}
+
 TEST(EnvelopeWriter, ManyTitlesWithEscapesInALargeList) {
     App app;
     for (std::uint64_t id = 1; id <= 3000; ++id) {

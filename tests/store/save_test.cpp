@@ -112,6 +112,23 @@ TEST_F(Save, FailedCreateLeavesDataFileAndBacksItUp) {
     EXPECT_EQ(read_bytes(backup()), serialize_envelope(before));
 }
 
+#ifndef _WIN32
+// Step 7: the temporary file's name leads to a device that takes no bytes.
+TEST_F(Save, FailedWriteKeepsTheDataFile) {
+    if (!fs::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    const App before = with_titles({"kept"});
+    ASSERT_TRUE(write_data_file(before));
+    fs::create_symlink("/dev/full", temporary());
+    auto saved = write_data_file(with_titles({"lost"}));
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error(), "запись: " + platform::os_error_text(ENOSPC));
+    EXPECT_EQ(read_bytes(data()), serialize_envelope(before));
+    EXPECT_EQ(read_bytes(backup()), serialize_envelope(before));
+}
+#endif
+
 // Step 9: a non-empty folder where the data file should be cannot be replaced by a rename.
 TEST_F(Save, FailedReplaceKeepsTheCompleteTemporaryFile) {
     make_non_empty_folder(data());
