@@ -80,15 +80,28 @@ void input_row(float x, float width, App& app, const FrameInput& input) {
     end_row(top_left, width, height);
 }
 
-float record_row_height() {
-    return std::ceil(
-        std::max({mono_font()->FontSize, text_field_height(), small_button_size(delete_text).y}));
+// Sizes shared by every row of a frame, measured once.
+struct RowMetrics {
+    ImVec2 delete_size;
+    float field_height = 0.0f;
+    float height = 0.0f;
+    float stride = 0.0f;  // from one row's top to the next
+};
+
+RowMetrics row_metrics() {
+    RowMetrics metrics;
+    metrics.delete_size = small_button_size(delete_text);
+    metrics.field_height = text_field_height();
+    metrics.height =
+        std::ceil(std::max({mono_font()->FontSize, metrics.field_height, metrics.delete_size.y}));
+    metrics.stride = std::floor(metrics.height + ImGui::GetStyle().ItemSpacing.y);
+    return metrics;
 }
 
-void record_row(Item& item, int occurrence, bool& dirty, std::optional<std::uint64_t>& pending_delete) {
+void record_row(const RowMetrics& metrics, Item& item, int occurrence, bool& dirty,
+                std::optional<std::uint64_t>& pending_delete) {
     const ImVec2 top_left = ImGui::GetCursorScreenPos();
-    const float height = record_row_height();
-    Row row = begin_row(top_left, ImGui::GetContentRegionAvail().x, height);
+    Row row = begin_row(top_left, ImGui::GetContentRegionAvail().x, metrics.height);
 
     char id_text[24];
     std::snprintf(id_text, sizeof id_text, "%3llu", static_cast<unsigned long long>(item.id));
@@ -99,17 +112,17 @@ void record_row(Item& item, int occurrence, bool& dirty, std::optional<std::uint
     // above it goes away.
     ImGui::PushID(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(item.id)));
     ImGui::PushID(occurrence);
-    place_left(row, ImVec2(pt(420.0f), text_field_height()));
+    place_left(row, ImVec2(pt(420.0f), metrics.field_height));
     if (text_field("##title", &item.title, nullptr, pt(420.0f)).changed)
         dirty = true;
 
-    place_left(row, small_button_size(delete_text));
+    place_left(row, metrics.delete_size);
     if (small_button(delete_text))
         pending_delete = item.id;
     ImGui::PopID();
     ImGui::PopID();
 
-    end_row(top_left, row.left - top_left.x, height);
+    end_row(top_left, row.left - top_left.x, metrics.height);
 }
 
 void records_list(const ImRect& area, App& app) {
@@ -119,14 +132,14 @@ void records_list(const ImRect& area, App& app) {
 
     // Every row is one height, so only the rows in view are laid out; the clipper keeps the
     // scroll range that of the whole list.
-    const float stride = std::floor(record_row_height() + ImGui::GetStyle().ItemSpacing.y);
+    const RowMetrics metrics = row_metrics();
     const int count = static_cast<int>(std::min<std::size_t>(app.items.size(), INT_MAX));
     ImGuiListClipper clipper;
-    clipper.Begin(count, stride);
+    clipper.Begin(count, metrics.stride);
     while (clipper.Step()) {
         for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
             const auto row = static_cast<std::size_t>(i);
-            record_row(app.items[row], row_occurrence(app, row), app.dirty, pending_delete);
+            record_row(metrics, app.items[row], row_occurrence(app, row), app.dirty, pending_delete);
         }
     }
     clipper.End();

@@ -25,6 +25,25 @@ void report(WidgetKind kind, std::string_view text, ImGuiID id, ImU32 color = 0,
     widget_observer->push_back(std::move(seen));
 }
 
+// Pushes the font only when it is not already the current one: most widgets use the body face,
+// which is the default, and every push costs a draw-list state change.
+class FontScope {
+  public:
+    explicit FontScope(ImFont* font) : pushed_(ImGui::GetFont() != font) {
+        if (pushed_)
+            ImGui::PushFont(font);
+    }
+    ~FontScope() {
+        if (pushed_)
+            ImGui::PopFont();
+    }
+    FontScope(const FontScope&) = delete;
+    FontScope& operator=(const FontScope&) = delete;
+
+  private:
+    bool pushed_;
+};
+
 }  // namespace
 
 ImVec2 label_size(std::string_view text, ImFont* font) {
@@ -35,12 +54,11 @@ ImVec2 label_size(std::string_view text, ImFont* font) {
 }
 
 void label(std::string_view text, ImFont* font, ImU32 color) {
-    ImGui::PushFont(font);
+    FontScope font_scope(font);
     ImGui::PushStyleColor(ImGuiCol_Text, color);
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
     ImGui::PopStyleColor();
     report(WidgetKind::label, text, 0, color);
-    ImGui::PopFont();
 }
 
 ImVec2 button_padding() {
@@ -54,12 +72,11 @@ ImVec2 button_size(std::string_view text) {
 }
 
 bool button(const char* text) {
-    ImGui::PushFont(ui_font(body_text_size));
+    FontScope font_scope(ui_font(body_text_size));
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, button_padding());
     const bool clicked = ImGui::Button(text);
     ImGui::PopStyleVar();
     report(WidgetKind::button, text, ImGui::GetItemID());
-    ImGui::PopFont();
     return clicked;
 }
 
@@ -69,10 +86,9 @@ ImVec2 small_button_size(std::string_view text) {
 }
 
 bool small_button(const char* text) {
-    ImGui::PushFont(ui_font(body_text_size));
+    FontScope font_scope(ui_font(body_text_size));
     const bool clicked = ImGui::SmallButton(text);
     report(WidgetKind::small_button, text, ImGui::GetItemID());
-    ImGui::PopFont();
     return clicked;
 }
 
@@ -81,7 +97,7 @@ float text_field_height() {
 }
 
 FieldResponse text_field(const char* imgui_label, std::string* text, const char* hint, float width) {
-    ImGui::PushFont(ui_font(body_text_size));
+    FontScope font_scope(ui_font(body_text_size));
     ImGui::SetNextItemWidth(width);
     FieldResponse response;
     if (hint != nullptr) {
@@ -91,7 +107,6 @@ FieldResponse text_field(const char* imgui_label, std::string* text, const char*
     }
     response.deactivated = ImGui::IsItemDeactivated();
     report(WidgetKind::text_field, *text, ImGui::GetItemID(), 0, hint);
-    ImGui::PopFont();
     return response;
 }
 

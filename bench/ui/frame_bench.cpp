@@ -1,0 +1,138 @@
+// CPU time of one whole frame (NewFrame, update_frame, Render) with a long list against a short
+// one, without a window. Prints figures; never fails. Usage: frame_bench [records] [frames]
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app.h"
+#include "store/store.h"
+#include "ui/theme.h"
+#include "ui/ui.h"
+
+namespace {
+
+double thread_cpu_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+App make_app(std::size_t count) {
+    App app;
+    app.items.reserve(count);
+    for (std::size_t i = 1; i <= count; ++i) {
+        app.items.push_back(Item{i, (i % 3 == 0 ? "задача номер " : "task number ") + std::to_string(i)});
+    }
+    app.next_id = count + 1;
+    return app;
+}
+
+struct Window {
+    ImGuiContext* context = nullptr;
+    App app;
+
+    explicit Window(std::size_t records) : app(make_app(records)) {
+        context = ImGui::CreateContext();
+        ImGui::SetCurrentContext(context);
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = ImVec2(1000.0f, 680.0f);
+        io.MousePos = ImVec2(700.0f, 400.0f);  // over the list, as a user's pointer would be
+        install_fonts(1.0f);
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+        install_style(1.0f);
+        apply_theme(true);
+    }
+    ~Window() { ImGui::DestroyContext(context); }
+
+    void frame() {
+        ImGui::SetCurrentContext(context);
+        ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+        ImGui::NewFrame();
+        update_frame(app, context, FrameInput{});
+        ImGui::Render();
+    }
+
+    // Median CPU time of one frame over `rounds` runs of `frames` frames.
+    double frame_seconds(int frames, int rounds) {
+        std::vector<double> per_frame;
+        for (int round = 0; round < rounds; ++round) {
+            const double start = thread_cpu_seconds();
+            for (int i = 0; i < frames; ++i)
+                frame();
+            per_frame.push_back((thread_cpu_seconds() - start) / frames);
+        }
+        std::sort(per_frame.begin(), per_frame.end());
+        return per_frame[per_frame.size() / 2];
+    }
+
+    void scroll_to(float fraction) {
+        for (ImGuiWindow* window : context->Windows) {
+            if (std::string(window->Name).find("##records") != std::string::npos) {
+                ImGui::SetCurrentContext(context);
+                ImGui::SetScrollY(window, window->ScrollMax.y * fraction);
+            }
+        }
+        frame();
+        frame();
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::size_t records = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000;
+    const int frames = argc > 2 ? std::atoi(argv[2]) : 500;
+    const auto folder = std::filesystem::temp_directory_path() / "tambrik-frame-bench";
+    std::filesystem::create_directories(folder);
+    override_data_dir_for_tests(folder);  // nothing is dirty, but no save may touch the build
+
+    Window small(10);
+    Window full(40);  // more than fit in view: as many rows laid out as with the long list
+    Window large(records);
+    for (Window* window : {&small, &full, &large}) {
+        window->app.last_autosave = 1e12;  // no automatic save during the measurement
+        for (int i = 0; i < 20; ++i)
+            window->frame();
+    }
+
+    constexpr int rounds = 7;
+    const double small_time = small.frame_seconds(frames, rounds);
+    const double full_time = full.frame_seconds(frames, rounds);
+    const double large_time = large.frame_seconds(frames, rounds);
+    large.scroll_to(0.5);
+    const double middle_time = large.frame_seconds(frames, rounds);
+
+    // A change to the list (one record deleted) makes the next frame check the ids once.
+    const double delete_start = thread_cpu_seconds();
+    delete_record(large.app, large.app.items[records / 2].id);
+    const double delete_time = thread_cpu_seconds() - delete_start;
+    const double change_start = thread_cpu_seconds();
+    large.frame();
+    const double change_time = thread_cpu_seconds() - change_start;
+
+    std::printf("frame CPU time, median of %d x %d frames\n", rounds, frames);
+    std::printf("  %9zu records, top of list    : %8.1f us\n", std::size_t{10}, small_time * 1e6);
+    std::printf("  %9zu records, top of list    : %8.1f us  (%.2fx)\n", std::size_t{40}, full_time * 1e6,
+                full_time / small_time);
+    std::printf("  %9zu records, top of list    : %8.1f us  (%.2fx)\n", records, large_time * 1e6,
+                large_time / small_time);
+    std::printf("  %9zu records, middle of list : %8.1f us  (%.2fx)\n", records, middle_time * 1e6,
+                middle_time / small_time);
+    std::printf("  deleting one of %zu records: %.1f us; the frame after it: %.1f us\n", records,
+                delete_time * 1e6, change_time * 1e6);
+
+    override_data_dir_for_tests(std::nullopt);
+    std::filesystem::remove_all(folder);
+    return 0;
+}
