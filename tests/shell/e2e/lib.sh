@@ -33,8 +33,9 @@ fail() {
 
 # Starts Xvfb on a display number of its own choosing, so that tests can run side by side. It keeps
 # its root window's properties when the last client leaves (-noreset), so xprop can set them.
+# Arguments are handed to Xvfb.
 start_x_server() {
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset "$@" 3>"$work/display" >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     local number=""
     for _ in $(seq 100); do
