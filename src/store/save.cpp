@@ -30,22 +30,19 @@ Result<void> write_data_file(const App& app, const std::filesystem::path& data_f
     // list saves in about the time of the slower of the two. A backup that cannot be written must
     // not stop the save.
     std::string text;
-    if (platform::file_exists(data_file)) {
-        const auto make_backup = [&data_file] {
-            (void)platform::copy_file(data_file, with_suffix(data_file, ".bak"),
-                                      platform::CopyMode::replace_existing);
-        };
-        std::thread backup;
-        try {
-            backup = std::thread(make_backup);
-        } catch (const std::system_error&) {
-            make_backup();  // no thread to be had: copy first, as the plain order has it
+    {
+        std::jthread backup;  // joined when this block ends, however it ends
+        if (platform::file_exists(data_file)) {
+            const auto make_backup = [&data_file] {
+                (void)platform::copy_file(data_file, with_suffix(data_file, ".bak"),
+                                          platform::CopyMode::replace_existing);
+            };
+            try {
+                backup = std::jthread(make_backup);
+            } catch (const std::system_error&) {
+                make_backup();  // no thread to be had: copy first, as the plain order has it
+            }
         }
-        text = serialize_envelope(app);
-        if (backup.joinable()) {
-            backup.join();
-        }
-    } else {
         text = serialize_envelope(app);
     }
 
