@@ -37,6 +37,19 @@ TEST(Shortcuts, CtrlSSavesOnceHoweverManyKeyDownsTheFrameHolds) {
     EXPECT_EQ(ui.app.notice->until, 14.5);
 }
 
+TEST(Shortcuts, SaveRunsBeforeTheAddOfTheSameFrame) {
+    FrameHarness ui;
+    ui.app.last_autosave = 10.0;  // the automatic save is not due
+    ui.app.new_title = "новая";
+    ui.key_downs = {{Key::n, true}, {Key::s, true}};
+    ui.frame_at(11.0);
+    ASSERT_TRUE(ui.data_file_text());
+    EXPECT_EQ(ui.data_file_text()->find("новая"), std::string::npos);
+    EXPECT_EQ(ui.app.items.size(), 1u);
+    EXPECT_TRUE(ui.app.dirty);
+    EXPECT_EQ(ui.app.notice->text, "Сохранено");
+}
+
 TEST(Shortcuts, NeedCtrlWithTheKey) {
     FrameHarness ui;
     ui.app.new_title = "текст";
