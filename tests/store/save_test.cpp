@@ -7,6 +7,9 @@
 #include "platform/platform.h"
 #include "store/store.h"
 #include "temp_folder.h"
+#ifdef _WIN32
+#include "../windows/wine.h"
+#endif
 
 namespace {
 
@@ -153,6 +156,9 @@ TEST_F(Save, FailedReplaceKeepsTheCompleteTemporaryFile) {
 #ifdef _WIN32
 // On Windows a read-only data file stops the rename with access denied.
 TEST_F(Save, ReadOnlyDataFileFailsTheReplace) {
+    if (running_under_wine()) {
+        GTEST_SKIP() << "Wine's MoveFileExW replaces a read-only file, Windows refuses it";
+    }
     ASSERT_TRUE(write_data_file(App{}));
     fs::permissions(data(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
