@@ -58,6 +58,8 @@ GLFWwindow* open_window(const std::string& app_name, const WindowOptions& option
         }
         // The size is given in points: the window grows with the monitor's content scale.
         glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
+        // Shown once its minimum size is set, so the window manager has it from the start.
+        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
         glfwWindowHintString(GLFW_X11_CLASS_NAME, app_name.c_str());
         glfwWindowHintString(GLFW_X11_INSTANCE_NAME, app_name.c_str());
         GLFWwindow* window =
@@ -193,6 +195,7 @@ Result<void> run(const std::string& app_name, const WindowOptions& options, AppC
         return glfw_failure("The window could not be created");
     const float scale = window_content_scale(shell.window);
     set_size_limits(shell.window, options, scale);
+    glfwShowWindow(shell.window);
     glfwMakeContextCurrent(shell.window);
     glfwSwapInterval(1);
 
