@@ -6,9 +6,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#ifdef __linux__
-#include <sys/sendfile.h>
-#endif
 
 #include <algorithm>
 #include <cctype>
@@ -77,22 +74,25 @@ std::size_t valid_utf8_length(std::string_view text, std::size_t i) {
 // Copies what is left of `from` into `to`: in the kernel where it can, else through a buffer.
 Result<void> copy_contents(int from, int to) {
 #ifdef __linux__
-    bool kernel_copy = true;
-    while (kernel_copy) {
+    bool copied_any = false;
+    for (;;) {
         const ssize_t copied = copy_file_range(from, nullptr, to, nullptr, std::size_t{1} << 30, 0);
         if (copied > 0) {
+            copied_any = true;
             continue;
         }
-        if (copied == 0) {
+        if (copied == 0 && copied_any) {
             return {};
         }
-        if (errno == EINTR) {
+        if (copied < 0 && errno == EINTR) {
             continue;
         }
-        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) {
+        if (copied < 0 && errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) {
             return os_failure(errno);
         }
-        kernel_copy = false;  // not supported between these files: copy by hand
+        // Not supported between these files, or nothing at all from a file system that may not
+        // say its size: the plain loop below finds the end for itself.
+        break;
     }
 #endif
     std::string buffer(std::size_t{1} << 20, '\0');
