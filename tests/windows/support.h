@@ -2,8 +2,7 @@
 // Shared pieces of the Windows tests: a fresh folder per test, whole-file access through the
 // wide API, starting a helper process, and telling Wine from Windows.
 
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
+#include "wine.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,12 +15,6 @@
 namespace fs = std::filesystem;
 using ::testing::AnyOf;
 using ::testing::Eq;
-
-// Wine exports wine_get_version from its ntdll; Windows does not.
-inline bool running_under_wine() {
-    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
 
 #define SKIP_UNDER_WINE(reason)     \
     do {                            \
