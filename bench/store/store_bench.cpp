@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     fs::create_directories(folder);
     const fs::path data_file = folder / "app_data.json";
     const fs::path plain_file = folder / "plain.json";
-    constexpr int runs = 5;
+    constexpr int runs = 7;
 
     const App app = make_app(count);
     const std::string text = serialize_envelope(app);
