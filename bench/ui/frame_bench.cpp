@@ -14,6 +14,7 @@
 
 #include "app.h"
 #include "store/store.h"
+#include "ui/panels.h"
 #include "ui/theme.h"
 #include "ui/ui.h"
 
@@ -33,6 +34,11 @@ App make_app(std::size_t count) {
     }
     app.next_id = count + 1;
     return app;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 struct Window {
@@ -63,17 +69,12 @@ struct Window {
         ImGui::Render();
     }
 
-    // Median CPU time of one frame over `rounds` runs of `frames` frames.
-    double frame_seconds(int frames, int rounds) {
-        std::vector<double> per_frame;
-        for (int round = 0; round < rounds; ++round) {
-            const double start = thread_cpu_seconds();
-            for (int i = 0; i < frames; ++i)
-                frame();
-            per_frame.push_back((thread_cpu_seconds() - start) / frames);
-        }
-        std::sort(per_frame.begin(), per_frame.end());
-        return per_frame[per_frame.size() / 2];
+    // CPU time of one frame, averaged over `frames` frames.
+    double frame_seconds(int frames) {
+        const double start = thread_cpu_seconds();
+        for (int i = 0; i < frames; ++i)
+            frame();
+        return (thread_cpu_seconds() - start) / frames;
     }
 
     void scroll_to(float fraction) {
@@ -100,28 +101,40 @@ int main(int argc, char** argv) {
     Window small(10);
     Window full(40);  // more than fit in view: as many rows laid out as with the long list
     Window large(records);
-    for (Window* window : {&small, &full, &large}) {
+    Window middle(records);  // scrolled to the middle of the list
+    for (Window* window : {&small, &full, &large, &middle}) {
         window->app.last_autosave = 1e12;  // no automatic save during the measurement
         for (int i = 0; i < 20; ++i)
             window->frame();
     }
+    middle.scroll_to(0.5);
 
-    constexpr int rounds = 7;
-    const double small_time = small.frame_seconds(frames, rounds);
-    const double full_time = full.frame_seconds(frames, rounds);
-    const double large_time = large.frame_seconds(frames, rounds);
-    large.scroll_to(0.5);
-    const double middle_time = large.frame_seconds(frames, rounds);
+    // The windows take turns, so that a busy moment of the machine weighs on all of them; the
+    // median of the rounds is printed.
+    constexpr int rounds = 15;
+    std::vector<double> small_times, full_times, large_times, middle_times;
+    for (int round = 0; round < rounds; ++round) {
+        small_times.push_back(small.frame_seconds(frames));
+        full_times.push_back(full.frame_seconds(frames));
+        large_times.push_back(large.frame_seconds(frames));
+        middle_times.push_back(middle.frame_seconds(frames));
+    }
+    const double small_time = median(small_times);
+    const double full_time = median(full_times);
+    const double large_time = median(large_times);
+    const double middle_time = median(middle_times);
 
-    // A change to the list (one record deleted) makes the next frame check the ids once.
+    // One record deleted as the "×" button does it: the store's erase, then the frame after it.
+    ImGui::SetCurrentContext(large.context);
     const double delete_start = thread_cpu_seconds();
     delete_record(large.app, large.app.items[records / 2].id);
+    note_list_change(large.app, ListChange::removed);
     const double delete_time = thread_cpu_seconds() - delete_start;
     const double change_start = thread_cpu_seconds();
     large.frame();
     const double change_time = thread_cpu_seconds() - change_start;
 
-    std::printf("frame CPU time, median of %d x %d frames\n", rounds, frames);
+    std::printf("frame CPU time, median of %d rounds of %d frames\n", rounds, frames);
     std::printf("  %9zu records, top of list    : %8.1f us\n", std::size_t{10}, small_time * 1e6);
     std::printf("  %9zu records, top of list    : %8.1f us  (%.2fx)\n", std::size_t{40}, full_time * 1e6,
                 full_time / small_time);

@@ -81,7 +81,7 @@ void update_frame(App& app, ImGuiContext* ctx, const FrameInput& input) {
         save_now(app, now);
     if (has_ctrl_key_down(input, Key::n)) {
         add_record(app);
-        forget_row_occurrences();
+        note_list_change(app, ListChange::appended);
     }
     save_automatically(app, now);
 

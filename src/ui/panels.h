@@ -26,6 +26,7 @@ void about_window(App& app);
 void open_data_folder();
 
 // A row's widget ids follow its record: the id, and its place among rows with the same id.
-// Forget what is known about the rows after changing the list's ids.
 int row_occurrence(const App& app, std::size_t row);
-void forget_row_occurrences();
+// Called after the frame changed the list, so that what is known about its ids stays true.
+enum class ListChange { appended, removed };
+void note_list_change(const App& app, ListChange change);

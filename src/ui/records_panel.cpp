@@ -64,13 +64,13 @@ void input_row(float x, float width, App& app, const FrameInput& input) {
     place_left(row, button_size(add_text));
     if (button(add_text) || submitted) {
         add_record(app);
-        forget_row_occurrences();
+        note_list_change(app, ListChange::appended);
     }
 
     place_left(row, button_size(clear_text));
     if (button(clear_text)) {
         clear_records(app);
-        forget_row_occurrences();
+        note_list_change(app, ListChange::removed);
     }
 
     const std::string count = std::to_string(app.items.size()) + " записей";
@@ -148,7 +148,7 @@ void records_list(const ImRect& area, App& app) {
     // Applied after the list, so the list never changes under its own loop.
     if (pending_delete) {
         delete_record(app, *pending_delete);
-        forget_row_occurrences();
+        note_list_change(app, ListChange::removed);
     }
 }
 

@@ -199,6 +199,25 @@ TEST(RecordRow, RowsWithTheSameIdGetDistinctWidgets) {
     EXPECT_EQ(ui.app.items[1].title, "вторая!");
 }
 
+TEST(RecordRow, ARecordAddedWithAnIdAlreadyInTheListGetsItsOwnWidget) {
+    // A data file may carry a next_id below its ids; the list then repeats an id.
+    FrameHarness ui;
+    ui.app.items = {{1, "один"}, {2, "два"}};
+    ui.app.next_id = 2;
+    ui.frame();
+    ui.app.new_title = "ещё два";
+    ui.key_downs = {{Key::n, true}};
+    ui.frame();
+    ui.frame();
+    const auto fields = ui.all(WidgetKind::text_field);
+    ASSERT_EQ(fields.size(), 4u);
+    EXPECT_NE(fields[2]->id, fields[3]->id);
+    ui.click(*fields[3]);
+    ui.type("!");
+    EXPECT_EQ(ui.app.items[1].title, "два");
+    EXPECT_EQ(ui.app.items[2].title, "ещё два!");
+}
+
 TEST(RecordsList, OnlyVisibleRowsAreLaidOutWhileTheScrollRangeCoversAll) {
     FrameHarness ui;
     make_records(ui.app, 100000);
