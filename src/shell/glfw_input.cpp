@@ -50,7 +50,10 @@ void on_cursor_enter(GLFWwindow* window, int entered) {
 
 // Events that only ask for a new picture.
 void on_refresh(GLFWwindow* window) {
-    events_of(window).woken = true;
+    WindowEvents& events = events_of(window);
+    events.woken = true;
+    if (events.redraw)
+        events.redraw();
 }
 void on_size(GLFWwindow* window, int, int) {
     events_of(window).woken = true;

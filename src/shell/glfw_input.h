@@ -2,6 +2,7 @@
 // The window's events: GLFW's callbacks feed the input queue, and each frame's slice of the queue
 // goes to ImGui in place of the ImGui GLFW backend's own callbacks.
 
+#include <functional>
 #include <vector>
 
 #include "shell/input_queue.h"
@@ -18,6 +19,9 @@ struct WindowEvents {
     InputQueue input{focus_key()};
     bool woken = false;          // a callback ran (input, resize, expose...) since the last look
     bool scale_changed = false;  // the window moved to a monitor with another content scale
+    // Draws a frame at once when the system asks for the window's picture. Windows runs its own
+    // loop while the user drags the window's edge, and only this keeps the picture in step.
+    std::function<void()> redraw;
 };
 
 // Installs every callback of the window; `events` must outlive the window's callbacks.

@@ -138,7 +138,18 @@ void wait_for_events(const FrameClock& clock, double deadline) {
     }
 }
 
+void draw(Shell& shell, App& app, const WindowOptions& options) {
+    if (shell.events.scale_changed) {
+        shell.events.scale_changed = false;
+        const float scale = window_content_scale(shell.window);
+        set_size_limits(shell.window, options, scale);
+        rescale(app, scale);
+    }
+    run_frame(shell, app);
+}
+
 void run_loop(Shell& shell, App& app, const WindowOptions& options) {
+    shell.events.redraw = [&] { draw(shell, app, options); };
     int frames_owed = frames_after_input;  // the first frames size the panels from their contents
     while (!glfwWindowShouldClose(shell.window)) {
         const bool idle = frames_owed == 0 && !shell.events.input.has_pending();
@@ -154,20 +165,15 @@ void run_loop(Shell& shell, App& app, const WindowOptions& options) {
             shell.events.woken = false;
             frames_owed = frames_after_input;
         }
-        if (shell.events.scale_changed) {
-            shell.events.scale_changed = false;
-            const float scale = window_content_scale(shell.window);
-            set_size_limits(shell.window, options, scale);
-            rescale(app, scale);
-        }
         const bool due = shell.clock.input_time(glfwGetTime()) >= deadline;
         // A wake-up for an event nobody listens to draws nothing.
         if (frames_owed == 0 && !shell.events.input.has_pending() && !due)
             continue;
-        run_frame(shell, app);
+        draw(shell, app, options);
         if (frames_owed > 0)
             --frames_owed;
     }
+    shell.events.redraw = nullptr;
 }
 
 // The last change must not be lost with the window.

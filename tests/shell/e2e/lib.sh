@@ -61,9 +61,12 @@ start_program() {
 }
 
 # Tab puts the keyboard focus into the input row; Enter adds the record.
+# xdotool types a non-ASCII letter by binding it to a spare key for a moment; smaller delays, or the
+# binding undone right after the last letter, can make the program read the key after the binding
+# is gone. A trailing space (trimmed by the program) keeps the last letter's binding in place.
 add_record() {
     xdotool key Tab
-    xdotool type --delay 150 "$1"  # smaller delays drop non-ASCII letters
+    xdotool type --delay 150 "$1 "
     xdotool key Return
 }
 
