@@ -66,8 +66,10 @@ void install_fonts(float scale) {
     const std::string* ui_bytes = font_bytes(platform::FontKind::ui);
     const std::string* mono_bytes = font_bytes(platform::FontKind::monospace);
     if (ui_bytes == nullptr) {
-        // No system face: ImGui's own font serves every size.
-        atlas.AddFontDefault();
+        // No system face: ImGui's own font serves every size, at the content scale all the same.
+        ImFontConfig config;
+        config.SizePixels = 13.0f * scale;
+        atlas.AddFontDefault(&config);
     } else {
         for (float size : ui_sizes)
             add_face(atlas, *ui_bytes, size * scale);

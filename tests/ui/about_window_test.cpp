@@ -42,16 +42,16 @@ TEST(AboutWindow, OpensOnceForTwoClicksShowsItsLinesAndClosesByItsButton) {
     }
     EXPECT_EQ(windows, 1);
     const SeenWidget& heading = ui.find("Тамбрик 0.1", WidgetKind::label);
-    EXPECT_EQ(heading.font_size, 20.0f);
+    EXPECT_EQ(heading.font_size, face_size(20.0f));
     const auto labels = ui.all(WidgetKind::label);
     auto at = std::find(labels.begin(), labels.end(), &heading);
     ASSERT_GE(labels.end() - at, 4);
     EXPECT_NE(at[1]->text.find("C++"), std::string::npos);
     EXPECT_NE(at[1]->text.find("Dear ImGui"), std::string::npos);
-    EXPECT_EQ(at[1]->font_size, 14.0f);
+    EXPECT_EQ(at[1]->font_size, face_size(14.0f));
     EXPECT_EQ(at[2]->text, "Данные хранятся локально в app_data.json рядом с .exe.");
     EXPECT_EQ(at[3]->text, "Ctrl+S — сохранить, Ctrl+N — добавить запись.");
-    EXPECT_EQ(at[3]->font_size, 12.0f);
+    EXPECT_EQ(at[3]->font_size, face_size(12.0f));
     EXPECT_LT(at[1]->max.y, at[2]->min.y);
 
     // Above the panels: its window is drawn after the main one.

@@ -190,6 +190,10 @@ const SeenWidget& FrameHarness::delete_button(std::uint64_t id) const {
     return in_row_of(id, WidgetKind::small_button);
 }
 
+float face_size(float points) {
+    return ui_font(points)->FontSize;
+}
+
 std::optional<std::string> FrameHarness::data_file_text() const {
     return read_text(folder / "app_data.json");
 }

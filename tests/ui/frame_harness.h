@@ -63,6 +63,10 @@ class FrameHarness {
     const SeenWidget& in_row_of(std::uint64_t id, WidgetKind kind) const;
 };
 
+// The pixel size of the UI face registered for these points (the points themselves at scale 1
+// with the system font; ImGui's own font serves every size where there is none).
+float face_size(float points);
+
 inline ImVec2 centre(const SeenWidget& widget) {
     return ImVec2((widget.min.x + widget.max.x) * 0.5f, (widget.min.y + widget.max.y) * 0.5f);
 }

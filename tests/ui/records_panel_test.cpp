@@ -252,9 +252,9 @@ TEST(EmptyHint, ShowsTwoLinesAndNoList) {
     const SeenWidget& second =
         ui.find("Добавьте запись выше или начните править src/main", WidgetKind::label);
     EXPECT_EQ(first.color, IM_COL32(150, 158, 172, 255));
-    EXPECT_EQ(first.font_size, 18.0f);
+    EXPECT_EQ(first.font_size, face_size(18.0f));
     EXPECT_EQ(second.color, IM_COL32(120, 128, 142, 255));
-    EXPECT_EQ(second.font_size, 13.0f);
+    EXPECT_EQ(second.font_size, face_size(13.0f));
     EXPECT_LT(first.max.y, second.min.y);
     // Both centred in the panel.
     EXPECT_NEAR(centre(first).x, 500.0f, 1.0f);

@@ -17,7 +17,7 @@ TEST(StatusBar, ShowsOnlyTheDataFileWithoutMessages) {
     ui.frame();
     const SeenWidget* path = path_line(ui);
     ASSERT_TRUE(path);
-    EXPECT_EQ(path->font_size, 11.5f);
+    EXPECT_EQ(path->font_size, face_size(11.5f));
     EXPECT_EQ(path->color, IM_COL32(140, 148, 160, 255));
     EXPECT_GT(path->min.y, 680.0f - 20.0f);  // in the bottom strip
     EXPECT_NEAR(path->min.x, 8.0f, 0.5f);
@@ -34,8 +34,8 @@ TEST(StatusBar, NoticeStandsAtTheRightEdgeAndTheErrorLineToItsLeft) {
     const SeenWidget& error = ui.find("Введите текст записи", WidgetKind::label);
     EXPECT_EQ(notice.color, IM_COL32(108, 196, 155, 255));
     EXPECT_EQ(error.color, IM_COL32(232, 108, 108, 255));
-    EXPECT_EQ(notice.font_size, 12.0f);
-    EXPECT_EQ(error.font_size, 12.0f);
+    EXPECT_EQ(notice.font_size, face_size(12.0f));
+    EXPECT_EQ(error.font_size, face_size(12.0f));
     EXPECT_NEAR(notice.max.x, 1000.0f - 8.0f, 0.5f);
     EXPECT_LT(error.max.x, notice.min.x);
     EXPECT_LT(path_line(ui)->min.x, error.min.x);

@@ -31,9 +31,10 @@ TEST(Fonts, EverySizeIsRegisteredAndCoversTheTextsGlyphs) {
 
 TEST(Fonts, AreRasterisedAtTheContentScale) {
     FrameHarness ui;
+    const float at_scale_one = ui_font(12.0f)->FontSize;
     install_fonts(1.5f);
     EXPECT_EQ(content_scale(), 1.5f);
-    EXPECT_EQ(ui_font(12.0f)->FontSize, 18.0f);
+    EXPECT_EQ(ui_font(12.0f)->FontSize, 1.5f * at_scale_one);
     EXPECT_EQ(pt(8.0f), 12.0f);
 }
 

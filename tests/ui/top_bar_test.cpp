@@ -14,10 +14,10 @@ TEST(TopBar, ReadsNameSubtitleThenIndicatorSaveFolderThemeAboutToTheRightEdge) {
     FrameHarness ui;
     ui.frame();
     const SeenWidget& name = ui.find("Тамбрик", WidgetKind::label);
-    EXPECT_EQ(name.font_size, 19.0f);
+    EXPECT_EQ(name.font_size, face_size(19.0f));
     const std::vector<const SeenWidget*> labels = ui.all(WidgetKind::label);
     const SeenWidget& subtitle = *labels.at(1);  // the second item of the bar
-    EXPECT_EQ(subtitle.font_size, 13.0f);
+    EXPECT_EQ(subtitle.font_size, face_size(13.0f));
     EXPECT_EQ(subtitle.color, IM_COL32(140, 148, 160, 255));
     EXPECT_NE(subtitle.text.find("C++"), std::string::npos);
 
@@ -37,7 +37,7 @@ TEST(TopBar, ReadsNameSubtitleThenIndicatorSaveFolderThemeAboutToTheRightEdge) {
     EXPECT_NEAR(centre(name).y, centre(about).y, 1.0f);
     EXPECT_NEAR(centre(indicator).y, centre(about).y, 1.0f);
     // Buttons carry the wider padding: 10 x 4 around the text.
-    EXPECT_EQ(about.max.y - about.min.y, 14.0f + 2.0f * 4.0f);
+    EXPECT_EQ(about.max.y - about.min.y, face_size(14.0f) + 2.0f * 4.0f);
 }
 
 TEST(TopBar, ThemeSwitchActsOnLaterItemsAtOnceAndOnItsOwnTextFromTheNextFrame) {
@@ -50,7 +50,7 @@ TEST(TopBar, ThemeSwitchActsOnLaterItemsAtOnceAndOnItsOwnTextFromTheNextFrame) {
     EXPECT_TRUE(ui.find_if_seen("Тема: тёмная", WidgetKind::button));
     const SeenWidget& indicator = ui.find("не сохранено", WidgetKind::label);
     EXPECT_EQ(indicator.color, IM_COL32(226, 178, 84, 255));
-    EXPECT_EQ(indicator.font_size, 12.0f);
+    EXPECT_EQ(indicator.font_size, face_size(12.0f));
 
     ImGuiStyle light;
     ImGui::StyleColorsLight(&light);
