@@ -111,6 +111,11 @@ int main(int argc, char** argv) {
     });
     const double save_ms = best_ms(runs, [&] { (void)write_data_file(app, data_file); });
     report("write_data_file (with backup)", save_ms, "write + fsync", plain_ms, 2.0);
+    const double backup_ms = best_ms(runs, [&] {
+        (void)platform::copy_file(data_file, folder / "copy.json", platform::CopyMode::replace_existing);
+    });
+    std::printf("  parts: forming the text %.1f ms and the backup copy %.1f ms, side by side\n", serialize_ms,
+                backup_ms);
 
     // Loading into records against simdjson's own DOM parse of the same file.
     const double simdjson_ms = best_ms(runs, [&] {
@@ -128,7 +133,8 @@ int main(int argc, char** argv) {
     std::printf("  of which read_file alone: %.1f ms\n", read_ms);
 
     std::error_code ignored;
-    for (const char* name : {"app_data.json", "app_data.json.bak", "app_data.json.tmp", "plain.json"}) {
+    for (const char* name :
+         {"app_data.json", "app_data.json.bak", "app_data.json.tmp", "plain.json", "copy.json"}) {
         fs::remove(folder / name, ignored);
     }
     std::printf("(checksum %zu)\n", sink);
