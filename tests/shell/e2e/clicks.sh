@@ -11,7 +11,7 @@ add_button=(416 68)
 start_x_server
 start_program
 xdotool mousemove --window "$window" "${field[@]}" click 1
-xdotool type --delay 150 "Мышь "
+type_text "Мышь "
 xdotool mousemove --window "$window" "${add_button[@]}" click 1
 wait_for_file "$data_file" "$(data_text true "Мышь")"
 echo "PASS"

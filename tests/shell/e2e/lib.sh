@@ -60,13 +60,17 @@ start_program() {
     xdotool windowfocus --sync "$window" || fail "could not focus the window"
 }
 
+# xdotool types a non-ASCII letter by binding it to a spare key for a moment; with short delays, or
+# with the binding undone right after the last letter, the program may read the key after the
+# binding is gone. End texts with an ASCII character (a trailing space is trimmed by the program).
+type_text() {
+    xdotool type --delay 200 "$1"
+}
+
 # Tab puts the keyboard focus into the input row; Enter adds the record.
-# xdotool types a non-ASCII letter by binding it to a spare key for a moment; smaller delays, or the
-# binding undone right after the last letter, can make the program read the key after the binding
-# is gone. A trailing space (trimmed by the program) keeps the last letter's binding in place.
 add_record() {
     xdotool key Tab
-    xdotool type --delay 150 "$1 "
+    type_text "$1 "
     xdotool key Return
 }
 
