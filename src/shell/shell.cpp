@@ -173,6 +173,9 @@ void run_loop(Shell& shell, App& app, const WindowOptions& options) {
         if (frames_owed > 0)
             --frames_owed;
     }
+    // Input that came before the close request still reaches the App (a title being typed).
+    while (shell.events.input.has_pending())
+        draw(shell, app, options);
     shell.events.redraw = nullptr;
 }
 
