@@ -137,6 +137,7 @@ int main(int argc, char** argv) {
          {"app_data.json", "app_data.json.bak", "app_data.json.tmp", "plain.json", "copy.json"}) {
         fs::remove(folder / name, ignored);
     }
+    fs::remove(folder, ignored);  // only when nothing else is in it
     std::printf("(checksum %zu)\n", sink);
     return 0;
 }
