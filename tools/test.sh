@@ -6,3 +6,5 @@ tools/install-deps.sh build gui e2e
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)"
 ctest --test-dir build --output-on-failure -j "$(nproc)"
+# The Windows build, cross-compiled here; its tests and the end-to-end test run under Wine.
+tools/windows/test.sh

@@ -1,0 +1,176 @@
+#!/usr/bin/env bash
+# End-to-end test of tambrik.exe under Wine: the executable's make-up (GUI subsystem, no
+# resources, no DLL but the system's), "Error: " on redirected standard error without a display,
+# and in Xvfb the window "Тамбрик" in a folder with a Cyrillic name: a record typed and added,
+# Ctrl+S writes app_data.json beside the .exe with the exact bytes and keeps the old file as
+# the backup, and the close button ends the program with status 0.
+# Usage: e2e.sh path/to/tambrik.exe [screenshot.png]
+# Needs WINEPREFIX (a prefix that wineboot has created); WINE names the wine64 binary.
+set -euo pipefail
+
+exe=$(realpath "$1")
+screenshot=${2:+$(realpath -m "$2")}
+wine=${WINE:-/usr/lib/wine/wine64}
+wineserver=$(dirname "$wine")/wineserver
+: "${WINEPREFIX:?WINEPREFIX must name a created Wine prefix}"
+export WINEDEBUG=-all
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tambrik-wine-e2e.XXXXXX")
+folder="$work/Тамбрик тест"
+mkdir -p "$folder"
+cp "$exe" "$folder/tambrik.exe"
+data_file=$folder/app_data.json
+xvfb_pid=""
+app_pid=""
+checks=0
+
+cleanup() {
+    if [[ -n $app_pid ]]; then kill "$app_pid" 2>/dev/null || true; fi
+    if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    for output in stdout stderr; do
+        if [[ -s $work/$output ]]; then
+            echo "--- program's $output:" >&2
+            cat "$work/$output" >&2
+        fi
+    done
+    exit 1
+}
+# Wine's desktop process keeps the display it first started with, so each part starts afresh.
+restart_wine() {
+    "$wineserver" -k 2>/dev/null || true
+    "$wineserver" -w
+}
+pass() {
+    checks=$((checks + 1))
+    echo "ok: $*"
+}
+
+# --- The executable's make-up -----------------------------------------------------------------
+headers=$(x86_64-w64-mingw32-objdump -p "$exe")
+grep -qE 'Subsystem[[:space:]]+00000002' <<<"$headers" || fail "not a GUI-subsystem executable"
+if x86_64-w64-mingw32-objdump -h "$exe" | grep -q '\.rsrc'; then fail "the executable carries resources"; fi
+# Only DLLs that every Windows has: no runtime of the compiler is needed beside the .exe.
+system_dlls='^(KERNEL32|USER32|GDI32|SHELL32|OPENGL32|msvcrt|ADVAPI32|IMM32|ole32|WS2_32)\.dll$'
+while read -r dll; do
+    [[ $dll =~ $system_dlls ]] || fail "imports $dll, which Windows does not ship"
+done < <(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers")
+pass "GUI subsystem, no resources, system DLLs only"
+
+# --- No display: the shell cannot start -------------------------------------------------------
+restart_wine
+status=0
+(unset DISPLAY WAYLAND_DISPLAY; cd "$folder" && timeout 60 "$wine" tambrik.exe >"$work/stdout" 2>"$work/stderr") ||
+    status=$?
+[[ $status -eq 1 ]] || fail "without a display the exit status is $status, not 1"
+[[ $(head -c 7 "$work/stderr") == "Error: " ]] || fail "standard error does not begin with 'Error: '"
+[[ $(wc -l <"$work/stderr") -eq 1 ]] || fail "standard error holds more than one line"
+[[ ! -e $data_file ]] || fail "a failed start wrote the data file"
+pass "without a display: one 'Error: ' line on standard error, status 1"
+
+# --- In Xvfb ------------------------------------------------------------------------------------
+# The system fonts the program looks for: stand-ins from Debian, since Wine ships neither.
+fonts="$WINEPREFIX/drive_c/windows/Fonts"
+mkdir -p "$fonts"
+cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$fonts/segoeui.ttf"
+cp /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf "$fonts/consola.ttf"
+
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+number=""
+for _ in $(seq 100); do
+    number=$(head -n 1 "$work/display" 2>/dev/null || true)
+    [[ $number =~ ^[0-9]+$ ]] && break
+    sleep 0.1
+done
+[[ $number =~ ^[0-9]+$ ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$number"
+restart_wine
+
+original='{"schema":1,"next_id":3,"items":[{"id":2,"title":"Старая запись"}],"dark":true}'
+printf '%s' "$original" >"$data_file"
+
+(cd "$folder" && exec "$wine" tambrik.exe >"$work/stdout" 2>"$work/stderr") &
+app_pid=$!
+window=$(timeout 60 xdotool search --sync --name '^Тамбрик$' | head -n 1) || fail "no window titled Тамбрик"
+for _ in $(seq 100); do
+    xwininfo -id "$window" | grep -q 'Map State: IsViewable' && break
+    sleep 0.1
+done
+geometry=$(xwininfo -id "$window")
+width=$(sed -n 's/^ *Width: //p' <<<"$geometry")
+height=$(sed -n 's/^ *Height: //p' <<<"$geometry")
+[[ $width == 1000 && $height == 680 ]] || fail "the window is ${width}x${height}, not 1000x680"
+pass "window 'Тамбрик' at 1000x680"
+
+xdotool windowfocus --sync "$window" || fail "could not focus the window"
+sleep 0.5
+
+# Waits until the file holds exactly the expected bytes.
+wait_for_file() {
+    local file=$1 expected=$2
+    for _ in $(seq 100); do
+        cmp -s "$file" <(printf '%s' "$expected") && return 0
+        sleep 0.1
+    done
+    echo "--- expected:" >&2
+    printf '%s\n' "$expected" >&2
+    echo "--- found:" >&2
+    cat "$file" >&2 || true
+    fail "$(basename "$file") does not hold the expected bytes"
+}
+
+# Ctrl+S before any change: the file in the program's own form, the old bytes as the backup.
+xdotool key ctrl+s
+wait_for_file "$data_file" $'{\n  "schema": 1,\n  "next_id": 3,\n  "items": [\n    {\n      "id": 2,\n      "title": "Старая запись"\n    }\n  ],\n  "dark": true\n}'
+wait_for_file "$data_file.bak" "$original"
+[[ ! -e $data_file.tmp ]] || fail "the temporary file was left behind"
+pass "Ctrl+S rewrote app_data.json beside the .exe, exact bytes; old bytes kept as the backup"
+
+# A record typed in Cyrillic, added with Enter, saved with Ctrl+S.
+xdotool key Tab
+xdotool type --delay 150 "Новая запись"
+xdotool key Return
+sleep 0.5
+xdotool key ctrl+s
+wait_for_file "$data_file" $'{\n  "schema": 1,\n  "next_id": 4,\n  "items": [\n    {\n      "id": 2,\n      "title": "Старая запись"\n    },\n    {\n      "id": 3,\n      "title": "Новая запись"\n    }\n  ],\n  "dark": true\n}'
+pass "a typed record saved with Ctrl+S, exact bytes"
+
+if [[ -n $screenshot ]]; then
+    sleep 0.5  # the frame after the save shows its notice
+    mkdir -p "$(dirname "$screenshot")"
+    import -window "$window" "$screenshot" || fail "no screenshot"
+    pass "screenshot $screenshot"
+fi
+
+# The close button's message (WM_DELETE_WINDOW), as a window manager sends it.
+/usr/bin/python3 - "$window" <<'EOF' || fail "could not send WM_DELETE_WINDOW"
+import sys
+from Xlib import X, display, protocol
+d = display.Display()
+w = d.create_resource_object("window", int(sys.argv[1]))
+protocols = d.intern_atom("WM_PROTOCOLS")
+message = protocol.event.ClientMessage(
+    window=w, client_type=protocols, data=(32, [d.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
+w.send_event(message, event_mask=X.NoEventMask)
+d.flush()
+EOF
+for _ in $(seq 200); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$app_pid" 2>/dev/null && fail "the program did not end after its window was closed"
+status=0
+wait "$app_pid" || status=$?
+app_pid=""
+[[ $status -eq 0 ]] || fail "exit status $status after the window was closed"
+if grep -q '^Error: ' "$work/stderr"; then fail "an error was reported"; fi
+pass "closed by its close button: status 0, no error"
+
+echo "e2e: $checks passed, 0 failed"

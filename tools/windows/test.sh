@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows x86-64 program and its tests with MinGW-w64, runs every test program
+# under Wine in a Wine prefix made for this run, then the end-to-end test of tambrik.exe under
+# Wine in Xvfb. Installs what it needs first; the dependencies are built once into
+# build-win-deps. Exits non-zero on any failure; the last line sums up.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$PWD
+started=$SECONDS
+
+tools/install-deps.sh build windows e2e
+tools/windows/build-deps.sh build-win-deps
+prefix=$root/build-win-deps/prefix
+
+echo "windows: building build-win"
+cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DTAMBRIK_WIN_PREFIX="$prefix" \
+    -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMBRIK_BUILD_BENCH=OFF \
+    -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST >/dev/null
+cmake --build build-win -j 2
+
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+export WINE=$wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/tambrik-wine.XXXXXX")
+export WINEPREFIX
+cleanup() {
+    "$wineserver" -k 2>/dev/null || true
+    "$wineserver" -w 2>/dev/null || true
+    rm -rf "$WINEPREFIX"
+}
+trap cleanup EXIT
+
+echo "windows: creating the Wine prefix"
+"$wine" wineboot -i >/dev/null 2>&1
+"$wineserver" -w
+# The system fonts the program and the window tests look for; Wine ships neither, so Debian's
+# fonts stand in for them.
+fonts=$WINEPREFIX/drive_c/windows/Fonts
+mkdir -p "$fonts"
+cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$fonts/segoeui.ttf"
+cp /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf "$fonts/consola.ttf"
+
+passed=0
+failed=0
+skipped=0
+failures=()
+
+# One GoogleTest program as a whole under Wine; its counts join the totals.
+run_gtest() {
+    local program=$1 name output status=0
+    name=$(basename "$program" .exe)
+    output=$(mktemp)
+    # Wine's console writes CR LF.
+    "$wine" "$program" --gtest_brief=1 --gtest_color=no 2>&1 | tr -d '\r' >"$output" || status=$?
+    local ran pass skip fail
+    ran=$(sed -n 's/^\[==========\] \([0-9]*\) tests\? from .* ran\..*/\1/p' "$output")
+    pass=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\..*/\1/p' "$output")
+    skip=$(sed -n 's/^\[  SKIPPED \] \([0-9]*\) tests\?\(, listed below:\)\?\.\?$/\1/p' "$output" | head -n 1)
+    fail=$(sed -n 's/^\[  FAILED  \] \([0-9]*\) tests\?, listed below:.*/\1/p' "$output")
+    if [[ -z $ran ]]; then
+        # It ended before its summary: count it as one failure.
+        fail=1 pass=0 skip=0
+    fi
+    passed=$((passed + ${pass:-0}))
+    skipped=$((skipped + ${skip:-0}))
+    failed=$((failed + ${fail:-0}))
+    if [[ $status -ne 0 || -n $fail ]]; then
+        [[ -n $fail ]] || failed=$((failed + 1))
+        failures+=("$name")
+        cat "$output"
+    else
+        # Each skipped case with its reason.
+        grep -A1 ': Skipped$' "$output" | grep -v -e '^--$' -e ': Skipped$' | sed 's/^/  skipped: /' || true
+    fi
+    echo "windows: $name: ${pass:-0} passed, ${fail:-0} failed, ${skip:-0} skipped"
+    rm -f "$output"
+}
+
+while read -r program; do
+    run_gtest "$program"
+done < <(find build-win/tests -name '*_tests.exe' | sort)
+
+echo "windows: end-to-end test under Wine in Xvfb"
+e2e_output=$(mktemp)
+if tests/windows/e2e.sh build-win/src/tambrik.exe build-win/screenshot-wine.png 2>&1 | tee "$e2e_output"; then
+    passed=$((passed + $(grep -c '^ok: ' "$e2e_output")))
+else
+    passed=$((passed + $(grep -c '^ok: ' "$e2e_output")))
+    failed=$((failed + 1))
+    failures+=("e2e")
+fi
+rm -f "$e2e_output"
+
+echo "windows: took $((SECONDS - started)) s${failures:+; failed: ${failures[*]}}"
+echo "windows: $passed passed, $failed failed, $skipped skipped"
+[[ $failed -eq 0 ]]
