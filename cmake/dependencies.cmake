@@ -11,6 +11,17 @@ if(WIN32)
         find_package(OpenGL REQUIRED)
         add_library(PkgConfig::IMGUI INTERFACE IMPORTED)
         target_link_libraries(PkgConfig::IMGUI INTERFACE imgui::imgui)
+        # vcpkg puts the bindings' headers beside imgui.h, while the code names them as Debian
+        # lays them out (backends/...): forward them when that folder is missing.
+        get_target_property(imgui_includes imgui::imgui INTERFACE_INCLUDE_DIRECTORIES)
+        find_file(TAMBRIK_IMGUI_BACKENDS backends/imgui_impl_glfw.h PATHS ${imgui_includes} NO_DEFAULT_PATH)
+        if(NOT TAMBRIK_IMGUI_BACKENDS)
+            foreach(header imgui_impl_glfw.h imgui_impl_opengl3.h)
+                file(WRITE ${CMAKE_BINARY_DIR}/imgui-forward/backends/${header}
+                    "#pragma once\n#include <${header}>\n")
+            endforeach()
+            target_include_directories(PkgConfig::IMGUI INTERFACE ${CMAKE_BINARY_DIR}/imgui-forward)
+        endif()
         add_library(PkgConfig::GLFW INTERFACE IMPORTED)
         target_link_libraries(PkgConfig::GLFW INTERFACE glfw)
     endif()
