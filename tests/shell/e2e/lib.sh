@@ -2,6 +2,8 @@
 # a fresh folder with a copy of the program (its data file lies beside it), a private X server,
 # and cleanup of both however the scenario ends.
 set -euo pipefail
+# xdotool reads the texts to type through the locale; C.UTF-8 is always there on Debian.
+export LC_ALL=C.UTF-8
 
 program=$1
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
