@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
     const double backup_ms = best_ms(runs, [&] {
         (void)platform::copy_file(data_file, folder / "copy.json", platform::CopyMode::replace_existing);
     });
-    std::printf("  parts: forming the text %.1f ms and the backup copy %.1f ms, side by side\n", serialize_ms,
+    std::printf("  for comparison: serialize_envelope %.1f ms, the backup copy alone %.1f ms\n", serialize_ms,
                 backup_ms);
 
     // Loading into records against simdjson's own DOM parse of the same file.

@@ -8,8 +8,10 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <functional>
 #include <vector>
 
+#include "store/envelope_pieces.h"
 #include "store/store.h"
 
 namespace {
@@ -166,33 +168,27 @@ char* put_number(char* out, std::uint64_t value) {
 constexpr std::string_view record_open = "\n    {\n      \"id\": ";
 constexpr std::string_view record_title = ",\n      \"title\": \"";
 constexpr std::string_view record_close = "\"\n    }";
+constexpr std::size_t per_record =
+    1 + record_open.size() + max_digits + record_title.size() + record_close.size();
+constexpr std::size_t header_and_footer = 128 + 2 * max_digits;
 
-}  // namespace
-
-std::string serialize_envelope(const App& app) {
-    // Sized for the text without escapes (numbers counted at their widest); a title that needs
-    // escapes makes room for itself. Each title is read once, checked and copied while in cache.
-    constexpr std::size_t per_record =
-        1 + record_open.size() + max_digits + record_title.size() + record_close.size();
-    std::size_t size = 128 + 2 * max_digits;
-    for (const Item& item : app.items) {
-        size += per_record + item.title.size();
+// The text, record by record, into `out`: out.room(n) gives space for n bytes (nullptr to stop),
+// out.commit(end) keeps what was put there. Each title is read once, checked and copied while in
+// cache.
+template <class Out>
+bool form_text(const App& app, Out& out) {
+    char* p = out.room(header_and_footer);
+    if (p == nullptr) {
+        return false;
     }
-    std::string text(size, '\0');
-    char* out = text.data();
-    out = put(out, "{\n  \"schema\": ");
-    out = put_number(out, app.schema);
-    out = put(out, ",\n  \"next_id\": ");
-    out = put_number(out, app.next_id);
-    out = put(out, ",\n  \"items\": [");
+    p = put(p, "{\n  \"schema\": ");
+    p = put_number(p, app.schema);
+    p = put(p, ",\n  \"next_id\": ");
+    p = put_number(p, app.next_id);
+    p = put(p, ",\n  \"items\": [");
+    out.commit(p);
     for (std::size_t i = 0; i < app.items.size(); ++i) {
         const Item& item = app.items[i];
-        if (i > 0) {
-            *out++ = ',';
-        }
-        out = put(out, record_open);
-        out = put_number(out, item.id);
-        out = put(out, record_title);
         std::string repaired;
         std::string_view title = item.title;
         TitleScan scan = scan_title(title);
@@ -200,22 +196,98 @@ std::string serialize_envelope(const App& app) {
             repaired = with_invalid_bytes_replaced(title);
             title = repaired;
             scan = scan_title(title);
-            scan.growth += repaired.size() - item.title.size();
         }
-        if (scan.growth == 0) {
-            out = put(out, title);
-        } else {
-            const std::size_t used = static_cast<std::size_t>(out - text.data());
-            size += scan.growth;
-            if (size > text.size()) {
-                text.resize(std::max(size, text.size() + text.size() / 2));
-            }
-            out = put_escaped(text.data() + used, title);
+        p = out.room(per_record + title.size() + scan.growth);
+        if (p == nullptr) {
+            return false;
         }
-        out = put(out, record_close);
+        if (i > 0) {
+            *p++ = ',';
+        }
+        p = put(p, record_open);
+        p = put_number(p, item.id);
+        p = put(p, record_title);
+        p = scan.growth == 0 ? put(p, title) : put_escaped(p, title);
+        p = put(p, record_close);
+        out.commit(p);
     }
-    out = put(out, app.items.empty() ? "]" : "\n  ]");
-    out = put(out, app.dark ? ",\n  \"dark\": true\n}" : ",\n  \"dark\": false\n}");
-    text.resize(static_cast<std::size_t>(out - text.data()));
-    return text;
+    p = out.room(header_and_footer);
+    if (p == nullptr) {
+        return false;
+    }
+    p = put(p, app.items.empty() ? "]" : "\n  ]");
+    p = put(p, app.dark ? ",\n  \"dark\": true\n}" : ",\n  \"dark\": false\n}");
+    out.commit(p);
+    return true;
+}
+
+// One string, sized beforehand for the text without escapes: most lists never grow it.
+class StringOut {
+  public:
+    explicit StringOut(std::size_t expected) : text_(expected, '\0') {}
+
+    char* room(std::size_t bytes) {
+        if (text_.size() - used_ < bytes) {
+            text_.resize(std::max(used_ + bytes, text_.size() + text_.size() / 2));
+        }
+        return text_.data() + used_;
+    }
+    void commit(const char* end) { used_ = static_cast<std::size_t>(end - text_.data()); }
+    std::string take() {
+        text_.resize(used_);
+        return std::move(text_);
+    }
+
+  private:
+    std::string text_;
+    std::size_t used_ = 0;
+};
+
+// Pieces of about a quarter megabyte, each handed on as soon as it is full: the text of a long
+// list never lies in memory whole, and each piece is still in cache when it is written.
+class PieceOut {
+  public:
+    explicit PieceOut(const std::function<bool(std::string_view)>& write) : write_(write) {}
+
+    char* room(std::size_t bytes) {
+        if (buffer_.size() - used_ < bytes) {
+            if (!flush()) {
+                return nullptr;
+            }
+            if (buffer_.size() < bytes) {
+                buffer_.resize(bytes);
+            }
+        }
+        return buffer_.data() + used_;
+    }
+    void commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
+    bool flush() {
+        if (used_ > 0 && !write_(std::string_view(buffer_.data(), used_))) {
+            return false;
+        }
+        used_ = 0;
+        return true;
+    }
+
+  private:
+    const std::function<bool(std::string_view)>& write_;
+    std::string buffer_ = std::string(std::size_t{256} << 10, '\0');
+    std::size_t used_ = 0;
+};
+
+}  // namespace
+
+std::string serialize_envelope(const App& app) {
+    std::size_t expected = header_and_footer * 2;
+    for (const Item& item : app.items) {
+        expected += per_record + item.title.size();
+    }
+    StringOut out(expected);
+    form_text(app, out);
+    return out.take();
+}
+
+bool write_envelope_in_pieces(const App& app, const std::function<bool(std::string_view)>& write) {
+    PieceOut out(write);
+    return form_text(app, out) && out.flush();
 }

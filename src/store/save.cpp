@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/platform.h"
+#include "store/envelope_pieces.h"
 #include "store/store.h"
 
 namespace {
@@ -26,24 +27,23 @@ Result<void> write_data_file(const App& app, const std::filesystem::path& data_f
     if (!folder.empty()) {
         platform::create_directories(folder);  // if this fails, creating the file says why
     }
-    // The backup copy (mostly the kernel's work) runs beside forming the text (all ours): a large
-    // list saves in about the time of the slower of the two. A backup that cannot be written must
-    // not stop the save.
-    std::string text;
-    {
-        std::jthread backup;  // joined when this block ends, however it ends
-        if (platform::file_exists(data_file)) {
-            const auto make_backup = [&data_file] {
-                (void)platform::copy_file(data_file, with_suffix(data_file, ".bak"),
-                                          platform::CopyMode::replace_existing);
-            };
-            try {
-                backup = std::jthread(make_backup);
-            } catch (const std::system_error&) {
-                make_backup();  // no thread to be had: copy first, as the plain order has it
-            }
+    // Forming the text cannot fail, so it is formed while it is written: a long list is never
+    // held whole, and each piece goes out while still in cache.
+
+    // The backup copy (mostly the kernel's work) runs beside the writing; it is done before the
+    // data file is replaced and before this returns. A backup that cannot be written must not
+    // stop the save.
+    std::jthread backup;
+    if (platform::file_exists(data_file)) {
+        const auto make_backup = [&data_file] {
+            (void)platform::copy_file(data_file, with_suffix(data_file, ".bak"),
+                                      platform::CopyMode::replace_existing);
+        };
+        try {
+            backup = std::jthread(make_backup);
+        } catch (const std::system_error&) {
+            make_backup();  // no thread to be had: copy first, as the plain order has it
         }
-        text = serialize_envelope(app);
     }
 
     const std::filesystem::path temporary = with_suffix(data_file, ".tmp");
@@ -51,12 +51,20 @@ Result<void> write_data_file(const App& app, const std::filesystem::path& data_f
     if (!file) {
         return Failure{"создание файла: " + file.error()};
     }
-    if (auto written = platform::write_all(*file, text); !written) {
+    Result<void> written;
+    const bool complete = write_envelope_in_pieces(app, [&](std::string_view piece) {
+        written = platform::write_all(*file, piece);
+        return written.ok();
+    });
+    if (!complete) {
         platform::close_file(*file);
         return Failure{"запись: " + written.error()};
     }
     platform::flush_file(*file);
     platform::close_file(*file);
+    if (backup.joinable()) {
+        backup.join();
+    }
     if (auto replaced = platform::replace_file(temporary, data_file); !replaced) {
         return Failure{"замена файла: " + replaced.error()};
     }

@@ -65,6 +65,22 @@ TEST_F(Save, SecondSaveKeepsTheFirstTextAsBackup) {
     EXPECT_EQ(read_bytes(backup()), read_bytes(data()));
 }
 
+// A long list is written in pieces; the file must still be exactly the text, across the seams
+// and with a title larger than any piece.
+TEST_F(Save, LongListIsWrittenExactly) {
+    App app;
+    for (std::uint64_t id = 1; id <= 20000; ++id) {
+        app.items.push_back(
+            {id, id % 7 ? "запись " + std::to_string(id) : "\"escaped\"\t" + std::to_string(id)});
+    }
+    app.items[12345].title = std::string(700000, 'w') + "\n" + std::string(300000, 'q');
+    ASSERT_TRUE(write_data_file(app));
+    EXPECT_TRUE(read_bytes(data()) == serialize_envelope(app));
+    auto parsed = parse_envelope(read_bytes(data()));
+    ASSERT_TRUE(parsed) << parsed.error();
+    EXPECT_TRUE(parsed->items == app.items);
+}
+
 TEST_F(Save, CreatesAMissingDataFolder) {
     const fs::path nested = folder / "a" / "b" / "app_data.json";
     ASSERT_TRUE(write_data_file(App{}, nested));
