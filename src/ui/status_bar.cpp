@@ -31,7 +31,7 @@ void status_bar(const ImRect& area, const App& app, double now) {
     const bool notice_shown = app.notice && app.notice->until > now;
     const std::string path_text = "Данные: " + platform::display_path(data_file_path());
 
-    // The messages are measured first: a long path is cut where they begin.
+    // The messages are measured first: a long path is cut short where they begin.
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
     float messages_width = 0.0f;
     if (notice_shown)
@@ -41,9 +41,7 @@ void status_bar(const ImRect& area, const App& app, double now) {
 
     ImFont* path_font = ui_font(path_size);
     place_left(row, label_size(path_text, path_font));
-    ImGui::PushClipRect(area.Min, ImVec2(std::max(area.Min.x, row.right - messages_width), area.Max.y), true);
-    label(path_text, path_font, secondary_grey);
-    ImGui::PopClipRect();
+    label(path_text, path_font, secondary_grey, row.right - messages_width - ImGui::GetCursorScreenPos().x);
 
     // Right to left: the notice at the right edge, the error line to its left.
     if (notice_shown) {

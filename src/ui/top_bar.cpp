@@ -61,10 +61,7 @@ void top_bar(const ImRect& area, App& app, double now) {
     ImFont* subtitle_font = ui_font(subtitle_size);
     const float subtitle_end = row.right - action_group_width(app) - ImGui::GetStyle().ItemSpacing.x;
     place_left(row, label_size(subtitle_text, subtitle_font));
-    ImGui::PushClipRect(ImVec2(area.Min.x, area.Min.y),
-                        ImVec2(std::max(area.Min.x, subtitle_end), area.Max.y), true);
-    label(subtitle_text, subtitle_font, secondary_grey);
-    ImGui::PopClipRect();
+    label(subtitle_text, subtitle_font, secondary_grey, subtitle_end - ImGui::GetCursorScreenPos().x);
 
     // The action group, laid out from the right edge leftwards; each click acts at once, so the
     // items after it in this frame already show its effect.

@@ -53,10 +53,22 @@ ImVec2 label_size(std::string_view text, ImFont* font) {
     return size;
 }
 
-void label(std::string_view text, ImFont* font, ImU32 color) {
+void label(std::string_view text, ImFont* font, ImU32 color, float max_width) {
     FontScope font_scope(font);
     ImGui::PushStyleColor(ImGuiCol_Text, color);
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    const ImVec2 size = label_size(text, font);
+    if (size.x <= max_width) {
+        ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    } else {
+        // Too long for its room: cut with an ellipsis at the room's end.
+        const ImVec2 pos = ImGui::GetCursorScreenPos();
+        const ImRect rect(pos, ImVec2(pos.x + std::max(0.0f, max_width), pos.y + size.y));
+        ImGui::ItemSize(rect.GetSize());
+        if (ImGui::ItemAdd(rect, 0)) {
+            ImGui::RenderTextEllipsis(ImGui::GetWindowDrawList(), rect.Min, rect.Max, rect.Max.x, rect.Max.x,
+                                      text.data(), text.data() + text.size(), &size);
+        }
+    }
     ImGui::PopStyleColor();
     report(WidgetKind::label, text, 0, color);
 }

@@ -5,6 +5,7 @@
 
 #include <imgui.h>
 
+#include <cfloat>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,7 +40,8 @@ inline std::vector<SeenWidget>* widget_observer = nullptr;
 
 // The size a label takes in the given font.
 ImVec2 label_size(std::string_view text, ImFont* font);
-void label(std::string_view text, ImFont* font, ImU32 color);
+// A label longer than `max_width` is cut there with an ellipsis.
+void label(std::string_view text, ImFont* font, ImU32 color, float max_width = FLT_MAX);
 
 ImVec2 button_padding();
 ImVec2 button_size(std::string_view text);

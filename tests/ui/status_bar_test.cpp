@@ -47,6 +47,18 @@ TEST(StatusBar, NoticeStandsAtTheRightEdgeAndTheErrorLineToItsLeft) {
     EXPECT_NEAR(ui.find("Введите текст записи", WidgetKind::label).max.x, 1000.0f - 8.0f, 0.5f);
 }
 
+TEST(StatusBar, ALongMessageCutsThePathShortRatherThanCoveringIt) {
+    FrameHarness ui;
+    ui.app.error_text = "Автосохранение: замена файла: " + std::string(60, 'x');
+    ui.app.notice = Notice{"Ошибка сохранения: создание файла: " + std::string(20, 'y'), 5.0};
+    ui.frame_at(1.0);
+    const SeenWidget* path = path_line(ui);
+    ASSERT_TRUE(path);
+    const SeenWidget& error = ui.find(ui.app.error_text, WidgetKind::label);
+    EXPECT_LT(path->max.x, error.min.x);
+    EXPECT_GE(path->max.x, path->min.x);
+}
+
 TEST(StatusBar, TheNoticeExpiresExactlyAtItsEnd) {
     FrameHarness ui;
     ui.frame_at(10.0);

@@ -114,15 +114,10 @@ TEST(TopBar, TheSubtitleGivesWayToTheActionsInANarrowWindow) {
     const SeenWidget& indicator = ui.find("сохранено", WidgetKind::label);
     const SeenWidget& name = ui.find("Тамбрик", WidgetKind::label);
     EXPECT_LT(name.max.x, indicator.min.x);
-    // The subtitle is drawn cut off before the action group: its clip rectangle stops there.
+    // The subtitle is cut short with an ellipsis before the action group.
     const SeenWidget& subtitle = *ui.all(WidgetKind::label).at(1);
-    EXPECT_GT(subtitle.max.x, indicator.min.x);  // it would run under the indicator
-    bool cut = false;
-    for (const ImDrawCmd& command : ImGui::GetDrawData()->CmdLists[0]->CmdBuffer) {
-        if (command.ClipRect.z > subtitle.min.x && command.ClipRect.z < indicator.min.x)
-            cut = true;
-    }
-    EXPECT_TRUE(cut);
+    EXPECT_GT(subtitle.max.x, subtitle.min.x);
+    EXPECT_LT(subtitle.max.x, indicator.min.x);
 }
 
 }  // namespace
