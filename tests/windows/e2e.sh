@@ -3,7 +3,8 @@
 # resources, no DLL but the system's), "Error: " on redirected standard error without a display,
 # and in Xvfb the window "Тамбрик" in a folder with a Cyrillic name: a record typed and added,
 # Ctrl+S writes app_data.json beside the .exe with the exact bytes and keeps the old file as
-# the backup, and the close button ends the program with status 0.
+# the backup, the folder button opens explorer there, and the close button ends the program
+# with status 0.
 # Usage: e2e.sh path/to/tambrik.exe [screenshot.png]
 # Needs WINEPREFIX (a prefix that wineboot has created); WINE names the wine64 binary.
 set -euo pipefail
@@ -26,6 +27,7 @@ checks=0
 
 cleanup() {
     if [[ -n $app_pid ]]; then kill "$app_pid" 2>/dev/null || true; fi
+    "$wineserver" -k 2>/dev/null || true  # the explorer that the program started, too
     if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
     wait 2>/dev/null || true
     rm -rf "$work"
@@ -148,6 +150,13 @@ if [[ -n $screenshot ]]; then
     import -window "$window" "$screenshot" || fail "no screenshot"
     pass "screenshot $screenshot"
 fi
+
+# The folder button starts explorer on the data folder: Wine's explorer opens a window named
+# after the folder, Cyrillic and space intact. The button is found from the window's right edge.
+xdotool mousemove --window "$window" $((width - 269)) 19 click 1
+timeout 30 xdotool search --sync --name '^Тамбрик тест$' >/dev/null ||
+    fail "no file manager window on the data folder after a click on 'Папка'"
+pass "'Папка' opened explorer on the data folder"
 
 # The close button's message (WM_DELETE_WINDOW), as a window manager sends it.
 /usr/bin/python3 - "$window" <<'EOF' || fail "could not send WM_DELETE_WINDOW"
