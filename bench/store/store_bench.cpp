@@ -123,14 +123,17 @@ int main(int argc, char** argv) {
         simdjson::dom::element root;
         sink += parser.load(data_file.string()).get(root) == simdjson::SUCCESS;
     });
-    const double load_ms = best_ms(runs, [&] {
+    const double load_ms = best_ms(runs, [&] { sink += load_app(data_file).items.size(); });
+    report("load_app (read + parse into Items)", load_ms, "simdjson dom::parser::load", simdjson_ms, 2.5);
+    const double parse_ms = best_ms(runs, [&] {
         auto bytes = platform::read_file(data_file);
         auto envelope = parse_envelope(*bytes);
         sink += envelope ? envelope->items.size() : 0;
     });
-    report("read_file + parse_envelope", load_ms, "simdjson dom::parser::load", simdjson_ms, 2.5);
+    std::printf("  read_file + parse_envelope (which copies the text once more for the parser): %.1f ms\n",
+                parse_ms);
     const double read_ms = best_ms(runs, [&] { sink += platform::read_file(data_file)->size(); });
-    std::printf("  of which read_file alone: %.1f ms\n", read_ms);
+    std::printf("  read_file alone: %.1f ms\n", read_ms);
 
     std::error_code ignored;
     for (const char* name :

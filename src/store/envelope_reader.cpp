@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "store/envelope_in_place.h"
 #include "store/store.h"
 
 namespace {
@@ -290,14 +291,17 @@ bool starts_with_byte_order_mark(std::string_view text) {
 
 }  // namespace
 
-Result<DataEnvelope> parse_envelope(std::string_view text) {
+namespace {
+
+// `padded`: the SIMDJSON_PADDING bytes after the text may be read, so simdjson needs no copy.
+Result<DataEnvelope> parse_text(std::string_view text, bool padded) {
     if (starts_with_byte_order_mark(text)) {
         return refused("the text begins with a byte-order mark");
     }
     simdjson::dom::parser parser;
     element root;
     Walk walk;
-    simdjson::error_code error = parser.parse(text.data(), text.size()).get(root);
+    simdjson::error_code error = parser.parse(text.data(), text.size(), !padded).get(root);
     const bool number_refused = error == simdjson::NUMBER_ERROR;
     if (error && !number_refused) {
         return refused(simdjson::error_message(error));
@@ -313,4 +317,15 @@ Result<DataEnvelope> parse_envelope(std::string_view text) {
         envelope = read_document(root, walk);
     }
     return envelope;
+}
+
+}  // namespace
+
+Result<DataEnvelope> parse_envelope(std::string_view text) {
+    return parse_text(text, false);
+}
+
+Result<DataEnvelope> parse_envelope_in_place(std::string& text) {
+    text.reserve(text.size() + simdjson::SIMDJSON_PADDING);
+    return parse_text(text, true);
 }

@@ -2,6 +2,7 @@
 // the saves that follow would otherwise push it through the backup and lose it.
 
 #include "platform/platform.h"
+#include "store/envelope_in_place.h"
 #include "store/store.h"
 
 namespace {
@@ -34,11 +35,11 @@ App load_app() {
 App load_app(const std::filesystem::path& data_file) {
     App app;
     // Missing or unreadable: the default state, silently; there is nothing that could be kept.
-    const std::optional<std::string> text = platform::read_file(data_file);
+    std::optional<std::string> text = platform::read_file(data_file);
     if (!text) {
         return app;
     }
-    auto envelope = parse_envelope(*text);
+    auto envelope = parse_envelope_in_place(*text);
     if (!envelope) {
         auto copy = set_aside(data_file);
         app.error_text = copy ? "Файл данных не прочитан; его копия сохранена как " +

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "store/envelope_in_place.h"
 #include "store/store.h"
 
 namespace {
@@ -34,6 +35,11 @@ TEST_P(ReaderAccepts, AndReads) {
     auto parsed = parse_envelope(GetParam().text);
     ASSERT_TRUE(parsed) << parsed.error();
     EXPECT_EQ(*parsed, GetParam().expected);
+
+    std::string own_copy = GetParam().text;  // as start-up reads it
+    auto in_place = parse_envelope_in_place(own_copy);
+    ASSERT_TRUE(in_place) << in_place.error();
+    EXPECT_EQ(*in_place, GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -87,6 +93,8 @@ TEST_P(ReaderRefuses, TheWholeText) {
     if (!parsed) {
         EXPECT_FALSE(parsed.error().empty());
     }
+    std::string own_copy = GetParam().text;  // as start-up reads it
+    EXPECT_FALSE(parse_envelope_in_place(own_copy));
 }
 
 INSTANTIATE_TEST_SUITE_P(
