@@ -9,7 +9,6 @@
 #include <charconv>
 #include <cstring>
 #include <functional>
-#include <vector>
 
 #include "store/envelope_pieces.h"
 #include "store/store.h"
