@@ -14,7 +14,10 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-cp "$program" "$work/tambrik"
+# A Cyrillic folder name shows in the status bar's path.
+app_dir="$work/Тамбрик"
+mkdir "$app_dir"
+cp "$program" "$app_dir/tambrik"
 
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 xvfb_pid=$!
@@ -22,7 +25,7 @@ until [[ $(head -n 1 "$work/display" 2>/dev/null) =~ ^[0-9]+$ ]]; do sleep 0.1; 
 export DISPLAY=":$(head -n 1 "$work/display")"
 
 write_data() {
-    cat >"$work/app_data.json" <<JSON
+    cat >"$app_dir/app_data.json" <<JSON
 {"schema": 1, "next_id": 6, "dark": $1, "items": [
   {"id": 1, "title": "Купить хлеб и молоко"},
   {"id": 2, "title": "Позвонить Анне — в пятницу"},
@@ -33,7 +36,7 @@ JSON
 }
 
 start() {
-    "$work/tambrik" &
+    "$app_dir/tambrik" &
     app_pid=$!
     window=$(timeout 20 xdotool search --sync --name '^Тамбрик$' | head -n 1)
     sleep 0.5
