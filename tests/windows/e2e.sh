@@ -98,6 +98,26 @@ restart_wine
 original='{"schema":1,"next_id":3,"items":[{"id":2,"title":"Старая запись"}],"dark":true}'
 printf '%s' "$original" >"$data_file"
 
+# xdotool types a letter missing from the keyboard map by binding it to a spare key for a
+# moment, and Wine, which rereads the map at each change, may read the key before or after the
+# binding: letters get lost. So the letters to type are put on keys before Wine starts.
+typed="Новая запись"
+/usr/bin/python3 - "$typed" <<'EOF' || fail "could not bind the letters to keys"
+import sys
+from Xlib import display
+d = display.Display()
+letters = sorted({c.lower() for c in sys.argv[1] if ord(c) > 127})
+# The keys of Latin letters that the test never types (Ctrl+S needs its s), as a Russian layout
+# puts its letters on the Latin letters' keys.
+keys = [d.keysym_to_keycode(ord(latin)) for latin in "qwertyuiopadfghjklzxcvbnm"]
+if len(letters) > len(keys):
+    sys.exit("too many letters")
+for code, letter in zip(keys, letters):
+    # Unicode keysyms; the shifted one is the capital letter.
+    d.change_keyboard_mapping(code, [[0x1000000 + ord(letter), 0x1000000 + ord(letter.upper())]])
+d.sync()
+EOF
+
 (cd "$folder" && exec "$wine" tambrik.exe >"$work/stdout" 2>"$work/stderr") &
 app_pid=$!
 window=$(timeout 60 xdotool search --sync --name '^Тамбрик$' | head -n 1) || fail "no window titled Тамбрик"
@@ -137,7 +157,7 @@ pass "Ctrl+S rewrote app_data.json beside the .exe, exact bytes; old bytes kept 
 
 # A record typed in Cyrillic, added with Enter, saved with Ctrl+S.
 xdotool key Tab
-xdotool type --delay 150 "Новая запись"
+xdotool type --delay 100 "$typed"
 xdotool key Return
 sleep 0.5
 xdotool key ctrl+s
