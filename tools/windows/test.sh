@@ -12,7 +12,7 @@ tools/install-deps.sh build windows e2e
 tools/windows/build-deps.sh build-win-deps
 prefix=$root/build-win-deps/prefix
 
-echo "windows: building build-win"
+echo "windows: building build-win ($((SECONDS - started)) s so far)"
 cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DTAMBRIK_WIN_PREFIX="$prefix" \
     -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMBRIK_BUILD_BENCH=OFF \
     -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST >/dev/null
@@ -30,7 +30,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-echo "windows: creating the Wine prefix"
+echo "windows: creating the Wine prefix ($((SECONDS - started)) s so far)"
 "$wine" wineboot -i >/dev/null 2>&1
 "$wineserver" -w
 # The system fonts the program and the window tests look for; Wine ships neither, so Debian's
@@ -80,7 +80,7 @@ while read -r program; do
     run_gtest "$program"
 done < <(find build-win/tests -name '*_tests.exe' | sort)
 
-echo "windows: end-to-end test under Wine in Xvfb"
+echo "windows: end-to-end test under Wine in Xvfb ($((SECONDS - started)) s so far)"
 e2e_output=$(mktemp)
 if tests/windows/e2e.sh build-win/src/tambrik.exe build-win/screenshot-wine.png 2>&1 | tee "$e2e_output"; then
     passed=$((passed + $(grep -c '^ok: ' "$e2e_output")))
