@@ -1,6 +1,9 @@
 // Start-up's read of the data file. A file that is there but is refused is copied aside first:
 // the saves that follow would otherwise push it through the backup and lose it.
 
+#include <string_view>
+#include <system_error>
+
 #include "platform/platform.h"
 #include "store/envelope_in_place.h"
 #include "store/store.h"
@@ -26,6 +29,10 @@ Result<std::filesystem::path> set_aside(const std::filesystem::path& data_file) 
     }
 }
 
+bool only_white_space(std::string_view text) {
+    return text.find_first_not_of(" \t\n\r") == std::string_view::npos;
+}
+
 }  // namespace
 
 App load_app() {
@@ -34,18 +41,27 @@ App load_app() {
 
 App load_app(const std::filesystem::path& data_file) {
     App app;
-    // Missing or unreadable: the default state, silently; there is nothing that could be kept.
     std::optional<std::string> text = platform::read_file(data_file);
     if (!text) {
+        // Missing: the default state, silently. A file that is there but cannot be read (no
+        // permission) would be replaced by the first save, so the user is told at once.
+        std::error_code ignored;
+        if (std::filesystem::is_regular_file(data_file, ignored)) {
+            app.error_text = "Файл данных не удалось прочитать; сохранение заменит его: " +
+                             platform::display_path(data_file);
+        }
         return app;
     }
     auto envelope = parse_envelope_in_place(*text);
-    if (!envelope) {
+    if (!envelope && !only_white_space(*text)) {
         auto copy = set_aside(data_file);
         app.error_text = copy ? "Файл данных не прочитан; его копия сохранена как " +
                                     platform::display_path(copy->filename())
                               : "Файл данных не прочитан, и сохранить его копию не удалось: " + copy.error();
         return app;
+    }
+    if (!envelope) {
+        return app;  // an empty file holds nothing to keep
     }
     app.schema = envelope->schema;
     app.next_id = envelope->next_id;

@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "platform/platform.h"
 #include "store/store.h"
 #include "temp_folder.h"
@@ -103,14 +107,40 @@ TEST_F(Load, RefusedFileIsKeptUnderANameNoSaveTouches) {
     }
 }
 
-TEST_F(Load, EmptyAndByteOrderMarkFilesAreRefused) {
-    for (const std::string& text : {std::string(), "\xEF\xBB\xBF" + serialize_envelope(App{})}) {
+TEST_F(Load, ByteOrderMarkFileIsRefusedAndKept) {
+    const std::string text = "\xEF\xBB\xBF" + serialize_envelope(App{});
+    write_bytes(data(), text);
+    const App app = load_app();
+    expect_default_state(app);
+    EXPECT_TRUE(app.error_text.starts_with("Файл данных не прочитан")) << app.error_text;
+    ASSERT_EQ(rejected_copies().size(), 1u);
+    EXPECT_EQ(read_bytes(rejected_copies()[0]), text);
+}
+
+// An empty or blank file is refused too, but holds nothing to keep: no copy, no message.
+TEST_F(Load, EmptyOrBlankFileStartsAsWithNoFile) {
+    for (const std::string text : {"", " \r\n\t"}) {
         write_bytes(data(), text);
         const App app = load_app();
         expect_default_state(app);
-        EXPECT_TRUE(app.error_text.starts_with("Файл данных не прочитан")) << app.error_text;
+        EXPECT_EQ(app.error_text, "");
     }
-    EXPECT_EQ(rejected_copies().size(), 2u);
+    EXPECT_TRUE(rejected_copies().empty());
 }
+
+#ifndef _WIN32
+// Permission bits do not stop root, so this runs only as an ordinary user.
+TEST_F(Load, FileThatCannotBeReadIsReported) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root reads every file";
+    }
+    write_bytes(data(), serialize_envelope(App{}));
+    fs::permissions(data(), fs::perms::none);
+    const App app = load_app();
+    expect_default_state(app);
+    EXPECT_EQ(app.error_text,
+              "Файл данных не удалось прочитать; сохранение заменит его: " + platform::display_path(data()));
+}
+#endif
 
 }  // namespace
