@@ -183,10 +183,7 @@ void run_loop(Shell& shell, App& app, const WindowOptions& options) {
 Result<void> save_on_close(const App& app) {
     if (!app.dirty)
         return {};
-    Result<void> saved = write_data_file(app);
-    if (!saved)
-        return Failure{saved.error()};
-    return {};
+    return write_data_file(app);
 }
 
 }  // namespace
