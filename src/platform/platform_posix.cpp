@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/platform.h"
+#include "utf8.h"
 
 extern char** environ;
 
@@ -36,39 +37,6 @@ int to_fd(WriteHandle file) {
 }
 [[maybe_unused]] const char* strerror_result(int returned, const char* buffer) {
     return returned == 0 ? buffer : nullptr;
-}
-
-// Length of the valid UTF-8 sequence at text[i], or 0 when it is malformed.
-std::size_t valid_utf8_length(std::string_view text, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    if (lead < 0x80) {
-        return 1;
-    }
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;   // no overlong forms
-        high = lead == 0xED ? 0x9F : 0xBF;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size() || byte(i + 1) < low || byte(i + 1) > high) {
-        return 0;
-    }
-    for (std::size_t k = 2; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) {
-            return 0;
-        }
-    }
-    return length;
 }
 
 // Copies what is left of `from` into `to`: in the kernel where it can, else through a buffer.
@@ -149,20 +117,7 @@ std::optional<path> current_directory() {
 }
 
 std::string display_path(const path& p) {
-    const std::string& bytes = p.native();
-    std::string shown;
-    shown.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size();) {
-        const std::size_t length = valid_utf8_length(bytes, i);
-        if (length == 0) {
-            shown += "\xEF\xBF\xBD";  // U+FFFD
-            ++i;
-        } else {
-            shown.append(bytes, i, length);
-            i += length;
-        }
-    }
-    return shown;
+    return replace_invalid_utf8(p.native());
 }
 
 // --- Errors ----------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 
 #include "store/envelope_pieces.h"
 #include "store/store.h"
+#include "utf8.h"
 
 namespace {
 
@@ -75,57 +76,6 @@ TitleScan scan_title(std::string_view title) {
     scan.non_ascii = (high_bits & 0x8080808080808080ull) != 0;
     return scan;
 }
-
-// Length of the valid UTF-8 sequence at text[i], or 0 when it is malformed.
-std::size_t valid_sequence_length(std::string_view text, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // the second byte's range: no overlong forms, no surrogates
-    if (lead < 0x80) {
-        return 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size() || byte(i + 1) < low || byte(i + 1) > high) {
-        return 0;
-    }
-    for (std::size_t k = 2; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) {
-            return 0;
-        }
-    }
-    return length;
-}
-
-// A title that is not valid UTF-8 would make the whole file unreadable at the next start; each
-// byte that belongs to no valid sequence is written as U+FFFD instead.
-std::string with_invalid_bytes_replaced(std::string_view title) {
-    std::string repaired;
-    repaired.reserve(title.size() + 16);
-    for (std::size_t i = 0; i < title.size();) {
-        const std::size_t length = valid_sequence_length(title, i);
-        if (length == 0) {
-            repaired += "\xEF\xBF\xBD";
-            ++i;
-        } else {
-            repaired.append(title, i, length);
-            i += length;
-        }
-    }
-    return repaired;
-}
-
 char* put(char* out, std::string_view text) {
     std::memcpy(out, text.data(), text.size());
     return out + text.size();
@@ -191,8 +141,10 @@ bool form_text(const App& app, Out& out) {
         std::string repaired;
         std::string_view title = item.title;
         TitleScan scan = scan_title(title);
+        // Stray bytes that are no UTF-8 would make the whole file unreadable at the next start;
+        // they are written as U+FFFD.
         if (scan.non_ascii && !simdjson::validate_utf8(title.data(), title.size())) {
-            repaired = with_invalid_bytes_replaced(title);
+            repaired = replace_invalid_utf8(title);
             title = repaired;
             scan = scan_title(title);
         }

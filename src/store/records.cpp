@@ -4,35 +4,9 @@
 #include <string_view>
 
 #include "store/store.h"
+#include "utf8.h"
 
 namespace {
-
-// Decodes one UTF-8 sequence at text[i]; returns the code point and its length, or a length of
-// 0 for a malformed sequence (which is never white space).
-struct Decoded {
-    char32_t code_point = 0;
-    std::size_t length = 0;
-};
-
-Decoded decode_at(std::string_view text, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    if (lead < 0x80) {
-        return {lead, 1};
-    }
-    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-    if (length == 0 || i + length > text.size()) {
-        return {};
-    }
-    char32_t code_point = lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) {
-            return {};
-        }
-        code_point = (code_point << 6) | (byte(i + k) & 0x3F);
-    }
-    return {code_point, length};
-}
 
 // Characters with the Unicode White_Space property.
 bool is_white_space(char32_t c) {
@@ -45,7 +19,7 @@ bool is_white_space(char32_t c) {
 std::size_t trailing_white_space_start(std::string_view text, std::size_t from) {
     std::size_t end = from;
     for (std::size_t i = from; i < text.size();) {
-        const Decoded d = decode_at(text, i);
+        const Utf8Sequence d = decode_utf8(text, i);
         const std::size_t step = d.length == 0 ? 1 : d.length;
         if (d.length == 0 || !is_white_space(d.code_point)) {
             end = i + step;
@@ -58,7 +32,7 @@ std::size_t trailing_white_space_start(std::string_view text, std::size_t from) 
 std::string_view trim_white_space(std::string_view text) {
     std::size_t begin = 0;
     while (begin < text.size()) {
-        const Decoded d = decode_at(text, begin);
+        const Utf8Sequence d = decode_utf8(text, begin);
         if (d.length == 0 || !is_white_space(d.code_point)) {
             break;
         }

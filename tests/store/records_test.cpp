@@ -54,6 +54,11 @@ TEST(AddRecord, TrimsUnicodeWhiteSpaceButKeepsTheInside) {
     app.new_title = "\xE2\x80\x8Bx\xE1\xA0\x8E";
     add_record(app);
     EXPECT_EQ(app.items[1].title, "\xE2\x80\x8Bx\xE1\xA0\x8E");
+
+    // An overlong encoding of a space is no space: it stays, as any stray byte does.
+    app.new_title = "\xC0\xA0y\xC0\xA0";
+    add_record(app);
+    EXPECT_EQ(app.items[2].title, "\xC0\xA0y\xC0\xA0");
 }
 
 TEST(AddRecord, IdsComeFromNextIdAndZeroMeansOne) {
