@@ -70,7 +70,8 @@ std::string local_time_stamp();
 // not waited for and leaving no zombie. Returns false when it could not be started.
 bool start_process(const std::string& program, const path& argument);
 
-// The program that shows a folder: "explorer" on Windows, "xdg-open" elsewhere.
+// The program that shows a folder: explorer.exe in the Windows folder on Windows, "xdg-open"
+// (found on the search path) elsewhere.
 std::string file_manager_program();
 
 // --- Fonts -----------------------------------------------------------------------------------

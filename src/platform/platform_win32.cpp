@@ -309,8 +309,9 @@ std::string local_time_stamp() {
 // --- Processes -------------------------------------------------------------------------------
 
 bool start_process(const std::string& program, const path& argument) {
-    // No application name: the system's usual search finds a bare program name. The name is
-    // quoted as a whole (it holds no quotation mark; backslashes mean nothing in it).
+    // No application name: the system's usual search finds a bare program name, and a full path
+    // is taken as it is. The name is quoted as a whole (it holds no quotation mark; backslashes
+    // mean nothing in it).
     std::wstring command_line = L"\"" + utf8_to_utf16(program) + L"\" ";
     append_quoted(command_line, argument.native());
 
@@ -326,8 +327,15 @@ bool start_process(const std::string& program, const path& argument) {
     return true;
 }
 
+// Explorer by its full path in the Windows folder: a bare name would be looked for in the
+// program's own folder and the current folder first, where any explorer.exe could stand.
 std::string file_manager_program() {
-    return "explorer";
+    wchar_t folder[MAX_PATH + 1] = {};
+    const UINT length = GetWindowsDirectoryW(folder, MAX_PATH + 1);
+    if (length == 0 || length > MAX_PATH) {
+        return "explorer";
+    }
+    return display_path(path(folder) / L"explorer.exe");
 }
 
 // --- Fonts -----------------------------------------------------------------------------------
