@@ -70,6 +70,12 @@ std::string local_time_stamp();
 // not waited for and leaving no zombie. Returns false when it could not be started.
 bool start_process(const std::string& program, const path& argument);
 
+// From now on a request from outside to stop the process (POSIX: SIGINT, SIGTERM, SIGHUP) calls
+// `on_request` on a thread of its own instead of ending the process at once, so that the program
+// can close as when its window is closed; a second request ends it at once. Call this before any
+// other thread starts. On Windows there is nothing to catch: a GUI program gets no such signals.
+void catch_stop_requests(void (*on_request)());
+
 // The program that shows a folder: explorer.exe in the Windows folder on Windows, "xdg-open"
 // (found on the search path) elsewhere.
 std::string file_manager_program();

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <pthread.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <thread>
@@ -269,8 +272,17 @@ std::string local_time_stamp() {
 bool start_process(const std::string& program, const path& argument) {
     std::string arg = argument.native();
     char* argv[] = {const_cast<char*>(program.c_str()), arg.data(), nullptr};
+    // The child starts with no signal blocked, whatever this process blocks for itself.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) {
+    const int started = posix_spawnp(&pid, program.c_str(), nullptr, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
+    if (started != 0) {
         return false;
     }
     // Reap the child whenever it ends, so that no zombie stays behind; nobody waits for it.
@@ -280,6 +292,32 @@ bool start_process(const std::string& program, const path& argument) {
         }
     }).detach();
     return true;
+}
+
+void catch_stop_requests(void (*on_request)()) {
+    sigset_t requests;
+    sigemptyset(&requests);
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaddset(&requests, signal_number);
+    }
+    // Blocked here, and so in every thread started from now on; only the waiter below takes them.
+    if (pthread_sigmask(SIG_BLOCK, &requests, nullptr) != 0) {
+        return;
+    }
+    std::thread([requests, on_request] {
+        int signal_number = 0;
+        while (sigwait(&requests, &signal_number) != 0) {
+        }
+        on_request();
+        // A second request is not waited for: the default action ends the process.
+        for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+            std::signal(number, SIG_DFL);
+        }
+        pthread_sigmask(SIG_UNBLOCK, &requests, nullptr);
+        for (;;) {
+            pause();
+        }
+    }).detach();
 }
 
 std::string file_manager_program() {

@@ -327,6 +327,8 @@ bool start_process(const std::string& program, const path& argument) {
     return true;
 }
 
+void catch_stop_requests(void (*)()) {}
+
 // Explorer by its full path in the Windows folder: a bare name would be looked for in the
 // program's own folder and the current folder first, where any explorer.exe could stand.
 std::string file_manager_program() {

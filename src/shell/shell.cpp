@@ -6,10 +6,13 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <mutex>
 #include <string>
 
 #include "app.h"
+#include "platform/platform.h"
 #include "shell/frame_clock.h"
 #include "shell/glfw_input.h"
 #include "store/store.h"
@@ -33,8 +36,30 @@ Failure glfw_failure(const char* fallback) {
     return Failure{last_glfw_error.empty() ? std::string(fallback) : last_glfw_error};
 }
 
+// A stop request (Ctrl+C in the terminal, a kill) arrives on another thread; it closes the window
+// as its close button does, so the last change is saved. GLFW may be woken from any thread, but
+// only while it is running.
+std::atomic<bool> stop_requested{false};
+std::mutex glfw_running_guard;
+bool glfw_running = false;
+
+void request_stop() {
+    stop_requested = true;
+    const std::lock_guard lock(glfw_running_guard);
+    if (glfw_running)
+        glfwPostEmptyEvent();
+}
+
 struct GlfwLibrary {
-    ~GlfwLibrary() { glfwTerminate(); }
+    GlfwLibrary() {
+        const std::lock_guard lock(glfw_running_guard);
+        glfw_running = true;
+    }
+    ~GlfwLibrary() {
+        const std::lock_guard lock(glfw_running_guard);
+        glfw_running = false;
+        glfwTerminate();
+    }
 };
 
 struct ContextVersion {
@@ -159,6 +184,8 @@ void run_loop(Shell& shell, App& app, const WindowOptions& options) {
         } else {
             glfwPollEvents();
         }
+        if (stop_requested)
+            glfwSetWindowShouldClose(shell.window, GLFW_TRUE);
         if (glfwWindowShouldClose(shell.window))
             break;
         if (shell.events.woken) {
@@ -189,6 +216,8 @@ Result<void> save_on_close(const App& app) {
 }  // namespace
 
 Result<void> run(const std::string& app_name, const WindowOptions& options, AppCreator create) {
+    // Before GLFW and the OpenGL driver start threads of their own, which must not take the signal.
+    platform::catch_stop_requests(request_stop);
     glfwSetErrorCallback(remember_glfw_error);
     if (!glfwInit())
         return glfw_failure("GLFW could not start");
