@@ -4,25 +4,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program=${1:-build/src/tambrik}
-work=$(mktemp -d)
-xvfb_pid=""
-app_pid=""
-cleanup() {
-    if [[ -n $app_pid ]]; then kill "$app_pid" 2>/dev/null || true; fi
-    if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source tools/x-session.sh
 # A Cyrillic folder name shows in the status bar's path.
 app_dir="$work/Тамбрик"
 mkdir "$app_dir"
 cp "$program" "$app_dir/tambrik"
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-until [[ $(head -n 1 "$work/display" 2>/dev/null) =~ ^[0-9]+$ ]]; do sleep 0.1; done
-export DISPLAY=":$(head -n 1 "$work/display")"
+start_x_server
 
 write_data() {
     cat >"$app_dir/app_data.json" <<JSON

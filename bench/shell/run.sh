@@ -3,22 +3,9 @@
 # Usage: bench/shell/run.sh PATH-TO-BUILT-TAMBRIK
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-xvfb_pid=""
-app_pid=""
-cleanup() {
-    if [[ -n $app_pid ]]; then kill "$app_pid" 2>/dev/null || true; fi
-    if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$here/../../tools/x-session.sh"
 cp "$1" "$work/tambrik"
-
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-until [[ $(head -n 1 "$work/display" 2>/dev/null) =~ ^[0-9]+$ ]]; do sleep 0.1; done
-export DISPLAY=":$(head -n 1 "$work/display")"
+start_x_server
 ticks_per_second=$(getconf CLK_TCK)
 
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }

@@ -16,34 +16,14 @@ wineserver=$(dirname "$wine")/wineserver
 : "${WINEPREFIX:?WINEPREFIX must name a created Wine prefix}"
 export WINEDEBUG=-all
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/tambrik-wine-e2e.XXXXXX")
+source "$(dirname "$0")/../../tools/x-session.sh"
+cleanup_more() { "$wineserver" -k 2>/dev/null || true; }  # the explorer that the program started, too
 folder="$work/Тамбрик тест"
 mkdir -p "$folder"
 cp "$exe" "$folder/tambrik.exe"
 data_file=$folder/app_data.json
-xvfb_pid=""
-app_pid=""
 checks=0
 
-cleanup() {
-    if [[ -n $app_pid ]]; then kill "$app_pid" 2>/dev/null || true; fi
-    "$wineserver" -k 2>/dev/null || true  # the explorer that the program started, too
-    if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    for output in stdout stderr; do
-        if [[ -s $work/$output ]]; then
-            echo "--- program's $output:" >&2
-            cat "$work/$output" >&2
-        fi
-    done
-    exit 1
-}
 # Wine's desktop process keeps the display it first started with, so each part starts afresh.
 restart_wine() {
     "$wineserver" -k 2>/dev/null || true
@@ -83,16 +63,7 @@ mkdir -p "$fonts"
 cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$fonts/segoeui.ttf"
 cp /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf "$fonts/consola.ttf"
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-number=""
-for _ in $(seq 100); do
-    number=$(head -n 1 "$work/display" 2>/dev/null || true)
-    [[ $number =~ ^[0-9]+$ ]] && break
-    sleep 0.1
-done
-[[ $number =~ ^[0-9]+$ ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$number"
+start_x_server
 restart_wine
 
 original='{"schema":1,"next_id":3,"items":[{"id":2,"title":"Старая запись"}],"dark":true}'
@@ -179,26 +150,8 @@ timeout 30 xdotool search --sync --name '^Тамбрик тест$' >/dev/null |
 pass "'Папка' opened explorer on the data folder"
 
 # The close button's message (WM_DELETE_WINDOW), as a window manager sends it.
-/usr/bin/python3 - "$window" <<'EOF' || fail "could not send WM_DELETE_WINDOW"
-import sys
-from Xlib import X, display, protocol
-d = display.Display()
-w = d.create_resource_object("window", int(sys.argv[1]))
-protocols = d.intern_atom("WM_PROTOCOLS")
-message = protocol.event.ClientMessage(
-    window=w, client_type=protocols, data=(32, [d.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
-w.send_event(message, event_mask=X.NoEventMask)
-d.flush()
-EOF
-for _ in $(seq 200); do
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$app_pid" 2>/dev/null && fail "the program did not end after its window was closed"
-status=0
-wait "$app_pid" || status=$?
-app_pid=""
-[[ $status -eq 0 ]] || fail "exit status $status after the window was closed"
+close_window "$window"
+[[ $exit_status -eq 0 ]] || fail "exit status $exit_status after the window was closed"
 if grep -q '^Error: ' "$work/stderr"; then fail "an error was reported"; fi
 pass "closed by its close button: status 0, no error"
 

@@ -1,53 +1,15 @@
 # Shared steps of the end-to-end tests, sourced by each scenario with the built program as $1:
 # a fresh folder with a copy of the program (its data file lies beside it), a private X server,
-# and cleanup of both however the scenario ends.
+# and cleanup of both however the scenario ends (tools/x-session.sh).
 set -euo pipefail
 # xdotool reads the texts to type through the locale; C.UTF-8 is always there on Debian.
 export LC_ALL=C.UTF-8
 
 program=$1
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-work=$(mktemp -d "${TMPDIR:-/tmp}/tambrik-e2e.XXXXXX")
+source "$(dirname "${BASH_SOURCE[0]}")/../../../tools/x-session.sh"
 cp "$program" "$work/tambrik"
 data_file=$work/app_data.json
-xvfb_pid=""
-app_pid=""
 window=""
-
-cleanup() {
-    if [[ -n $app_pid ]]; then kill "$app_pid" 2>/dev/null || true; fi
-    if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    for output in stdout stderr; do
-        if [[ -s $work/$output ]]; then
-            echo "--- program's $output:" >&2
-            cat "$work/$output" >&2
-        fi
-    done
-    exit 1
-}
-
-# Starts Xvfb on a display number of its own choosing, so that tests can run side by side. It keeps
-# its root window's properties when the last client leaves (-noreset), so xprop can set them.
-# Arguments are handed to Xvfb.
-start_x_server() {
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset "$@" 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    local number=""
-    for _ in $(seq 100); do
-        number=$(head -n 1 "$work/display" 2>/dev/null || true)
-        [[ $number =~ ^[0-9]+$ ]] && break
-        sleep 0.1
-    done
-    [[ $number =~ ^[0-9]+$ ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-    export DISPLAY=":$number"
-}
 
 # Starts the program and waits until its window is on the screen and has the keyboard focus.
 start_program() {
@@ -88,20 +50,6 @@ wait_for_file() {
     echo "--- found:" >&2
     cat "$file" >&2 2>/dev/null || echo "(no file)" >&2
     fail "$(basename "$file") does not hold the expected text"
-}
-
-# Closes the window as its close button does (WM_DELETE_WINDOW; `xdotool windowclose` would
-# destroy it instead) and sets exit_status once the program has ended.
-close_window() {
-    /usr/bin/python3 "$here/../close_window.py" "$window" || fail "could not send WM_DELETE_WINDOW"
-    for _ in $(seq 200); do
-        kill -0 "$app_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$app_pid" 2>/dev/null && fail "the program did not end after the window was closed"
-    exit_status=0
-    wait "$app_pid" || exit_status=$?
-    app_pid=""
 }
 
 # The data file's text for a list of titles numbered from 1, as the program writes it.

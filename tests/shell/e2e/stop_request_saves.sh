@@ -1,21 +1,7 @@
 #!/usr/bin/env bash
 # A stop request from outside (kill, Ctrl+C in the terminal) closes the program as its close button
-# does: the change that waits for the automatic save is written, and the status is 0. A second
-# request ends it at once.
+# does: the change that waits for the automatic save is written, and the status is 0.
 source "$(dirname "$0")/lib.sh"
-
-# Sends a signal and sets exit_status once the program has ended.
-stop_with() {
-    kill "-$1" "$app_pid"
-    for _ in $(seq 200); do
-        kill -0 "$app_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$app_pid" 2>/dev/null && fail "the program did not end after SIG$1"
-    exit_status=0
-    wait "$app_pid" || exit_status=$?
-    app_pid=""
-}
 
 start_x_server
 for signal in TERM INT; do
@@ -25,7 +11,8 @@ for signal in TERM INT; do
     wait_for_file "$data_file" "$(data_text true "Первая")"
     # Typed within 1.5 s of the save above, so the automatic save is still waiting.
     add_record "Ещё"
-    stop_with "$signal"
+    kill "-$signal" "$app_pid"
+    wait_for_exit "SIG$signal"
     [[ $exit_status -eq 0 ]] || fail "SIG$signal: exit status $exit_status"
     [[ -s $work/stdout || -s $work/stderr ]] && fail "SIG$signal: the program printed something"
     wait_for_file "$data_file" "$(data_text true "Первая" "Ещё")" 1

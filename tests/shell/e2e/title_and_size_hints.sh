@@ -20,14 +20,14 @@ start_x_server
 xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER $'Xft.dpi:\t192\n'
 start_program
 expect_window 2000 1360 1440 960
-close_window
+close_window "$window"
 [[ $exit_status -eq 0 ]] || fail "exit status $exit_status at scale 2"
 
 xprop -root -remove RESOURCE_MANAGER
 start_program
 expect_window 1000 680 720 480
 
-close_window
+close_window "$window"
 [[ $exit_status -eq 0 ]] || fail "exit status $exit_status"
 [[ -s $work/stdout || -s $work/stderr ]] && fail "the program printed something"
 files=$(cd "$work" && ls -A | grep -v -x -e tambrik -e stdout -e stderr -e display -e xvfb.log || true)

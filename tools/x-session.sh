@@ -1,0 +1,66 @@
+# Sourced by the scripts that drive the window under a private X server (the end-to-end tests,
+# the window's benchmarks, the screenshots): a fresh folder $work, an X server of its own, and
+# cleanup of the program, the X server and the folder however the script ends. A script that
+# leaves more behind defines cleanup_more.
+x_session_tools=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/tambrik-x.XXXXXX")
+xvfb_pid=""
+app_pid=""
+
+cleanup() {
+    if [[ $(type -t cleanup_more) == function ]]; then cleanup_more; fi
+    if [[ -n $app_pid ]]; then kill "$app_pid" 2>/dev/null || true; fi
+    if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Ends the script with a message and whatever the program printed to $work/stdout and stderr.
+fail() {
+    echo "FAIL: $*" >&2
+    for output in stdout stderr; do
+        if [[ -s $work/$output ]]; then
+            echo "--- program's $output:" >&2
+            cat "$work/$output" >&2
+        fi
+    done
+    exit 1
+}
+
+# Starts Xvfb on a display number of its own choosing, so that scripts can run side by side, and
+# exports DISPLAY. It keeps its root window's properties when the last client leaves (-noreset),
+# so xprop can set them. Arguments are handed to Xvfb.
+start_x_server() {
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset "$@" 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    local number=""
+    for _ in $(seq 100); do
+        number=$(head -n 1 "$work/display" 2>/dev/null || true)
+        [[ $number =~ ^[0-9]+$ ]] && break
+        sleep 0.1
+    done
+    [[ $number =~ ^[0-9]+$ ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    export DISPLAY=":$number"
+}
+
+# Waits up to 20 s for the program ($app_pid) to end, then sets exit_status; `what` names the
+# cause in the failure message.
+wait_for_exit() {
+    local what=$1
+    for _ in $(seq 200); do
+        kill -0 "$app_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$app_pid" 2>/dev/null && fail "the program did not end after $what"
+    exit_status=0
+    wait "$app_pid" || exit_status=$?
+    app_pid=""
+}
+
+# Closes the window as its close button does (WM_DELETE_WINDOW; `xdotool windowclose` would
+# destroy it instead) and sets exit_status once the program has ended.
+close_window() {
+    /usr/bin/python3 "$x_session_tools/close_window.py" "$1" || fail "could not send WM_DELETE_WINDOW"
+    wait_for_exit "its window was closed"
+}
