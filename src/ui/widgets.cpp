@@ -9,7 +9,8 @@
 
 namespace {
 
-void report(WidgetKind kind, std::string_view text, ImGuiID id, ImU32 color = 0, const char* hint = nullptr) {
+void report(WidgetKind kind, std::string_view text, ImGuiID id, ImU32 color = 0, const char* hint = nullptr,
+            float font_size = 0.0f) {
     if (widget_observer == nullptr)
         return;
     SeenWidget seen;
@@ -21,7 +22,7 @@ void report(WidgetKind kind, std::string_view text, ImGuiID id, ImU32 color = 0,
     seen.max = ImGui::GetItemRectMax();
     seen.id = id;
     seen.color = color;
-    seen.font_size = ImGui::GetFontSize();
+    seen.font_size = font_size > 0.0f ? font_size : ImGui::GetFontSize();
     widget_observer->push_back(std::move(seen));
 }
 
@@ -71,6 +72,24 @@ void label(std::string_view text, ImFont* font, ImU32 color, float max_width) {
     }
     ImGui::PopStyleColor();
     report(WidgetKind::label, text, 0, color);
+}
+
+void measured_label(std::string_view text, ImFont* font, ImU32 color, ImVec2 size) {
+    // What TextUnformatted does for a short text in the font and colour given, minus measuring
+    // it and switching the font and colour around it.
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    if (!window->SkipItems) {
+        const ImVec2 pos(window->DC.CursorPos.x, window->DC.CursorPos.y + window->DC.CurrLineTextBaseOffset);
+        const ImRect rect(pos, ImVec2(pos.x + size.x, pos.y + size.y));
+        ImGui::ItemSize(size, 0.0f);
+        if (ImGui::ItemAdd(rect, 0) && !text.empty()) {
+            const char* end = text.data() + text.size();
+            window->DrawList->AddText(font, font->FontSize, pos, ImGui::GetColorU32(color), text.data(), end);
+            if (ImGui::GetCurrentContext()->LogEnabled)
+                ImGui::LogRenderedText(&pos, text.data(), end);
+        }
+    }
+    report(WidgetKind::label, text, 0, color, nullptr, font->FontSize);
 }
 
 ImVec2 button_padding() {
