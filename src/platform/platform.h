@@ -34,6 +34,17 @@ std::string os_error_text(int code);
 // The whole file; nullopt when it is missing or cannot be read.
 std::optional<std::string> read_file(const path& file);
 
+// An open file for reading piece by piece. `native` is a descriptor on POSIX and a HANDLE on
+// Windows. Opened as read_file opens it.
+struct ReadHandle {
+    std::intptr_t native = -1;
+};
+std::optional<ReadHandle> open_for_reading(const path& file);
+// Up to `room` bytes into `into`: how many, 0 at the end of the file; nullopt when the read failed.
+// Interrupted reads are repeated.
+std::optional<std::size_t> read_piece(ReadHandle file, char* into, std::size_t room);
+void close_file(ReadHandle file);
+
 // Creates the folder and every missing folder above it. Failures are the caller's to ignore.
 void create_directories(const path& folder);
 

@@ -171,6 +171,30 @@ std::optional<std::string> read_file(const path& file) {
     return contents;
 }
 
+std::optional<ReadHandle> open_for_reading(const path& file) {
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    return ReadHandle{fd};
+}
+
+std::optional<std::size_t> read_piece(ReadHandle file, char* into, std::size_t room) {
+    for (;;) {
+        const ssize_t got = read(static_cast<int>(file.native), into, room);
+        if (got >= 0) {
+            return static_cast<std::size_t>(got);
+        }
+        if (errno != EINTR) {
+            return std::nullopt;
+        }
+    }
+}
+
+void close_file(ReadHandle file) {
+    close(static_cast<int>(file.native));
+}
+
 void create_directories(const path& folder) {
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);

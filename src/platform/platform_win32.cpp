@@ -199,6 +199,29 @@ std::optional<std::string> read_file(const path& file) {
     return bytes;
 }
 
+std::optional<ReadHandle> open_for_reading(const path& file) {
+    HANDLE handle =
+        CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    return ReadHandle{reinterpret_cast<std::intptr_t>(handle)};
+}
+
+std::optional<std::size_t> read_piece(ReadHandle file, char* into, std::size_t room) {
+    DWORD got = 0;
+    const DWORD asked = static_cast<DWORD>(std::min<std::size_t>(room, 1u << 30));
+    if (!ReadFile(reinterpret_cast<HANDLE>(file.native), into, asked, &got, nullptr)) {
+        return std::nullopt;
+    }
+    return got;
+}
+
+void close_file(ReadHandle file) {
+    CloseHandle(reinterpret_cast<HANDLE>(file.native));
+}
+
 void create_directories(const path& folder) {
     if (folder.empty()) {
         return;

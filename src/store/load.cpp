@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "platform/platform.h"
-#include "store/envelope_in_place.h"
+#include "store/envelope_pieces.h"
 #include "store/store.h"
 
 namespace {
@@ -29,10 +29,6 @@ Result<std::filesystem::path> set_aside(const std::filesystem::path& data_file) 
     }
 }
 
-bool only_white_space(std::string_view text) {
-    return text.find_first_not_of(" \t\n\r") == std::string_view::npos;
-}
-
 }  // namespace
 
 App load_app() {
@@ -41,8 +37,14 @@ App load_app() {
 
 App load_app(const std::filesystem::path& data_file) {
     App app;
-    std::optional<std::string> text = platform::read_file(data_file);
-    if (!text) {
+    std::optional<EnvelopeRead> read;
+    if (const std::optional<platform::ReadHandle> file = platform::open_for_reading(data_file)) {
+        // Piece by piece: a long list never has its whole text in memory beside its records.
+        read = read_envelope_in_pieces(
+            [&](char* into, std::size_t room) { return platform::read_piece(*file, into, room); });
+        platform::close_file(*file);
+    }
+    if (!read || read->unreadable) {
         // Missing: the default state, silently. A file that is there but cannot be read (no
         // permission) would be replaced by the first save, so the user is told at once.
         std::error_code ignored;
@@ -52,8 +54,8 @@ App load_app(const std::filesystem::path& data_file) {
         }
         return app;
     }
-    auto envelope = parse_envelope_in_place(*text);
-    if (!envelope && !only_white_space(*text)) {
+    Result<DataEnvelope>& envelope = read->envelope;
+    if (!envelope && !read->blank) {
         auto copy = set_aside(data_file);
         app.error_text = copy ? "Файл данных не прочитан; его копия сохранена как " +
                                     platform::display_path(copy->filename())

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <string_view>
 
-#include "store/envelope_in_place.h"
+#include "store/envelope_pieces.h"
 #include "store/store.h"
 
 namespace {
@@ -18,6 +20,18 @@ struct Accepted {
 // A document with every required member, and `extra` spliced in before the closing brace.
 std::string with(const std::string& extra) {
     return "{\"schema\": 1, \"next_id\": 2, \"items\": []" + extra + "}";
+}
+
+// The text as start-up reads it, a piece at a time: pieces of one byte and of seven cut every
+// token, escape and UTF-8 sequence somewhere.
+EnvelopeRead read_in_pieces(std::string_view text, std::size_t piece) {
+    std::size_t at = 0;
+    return read_envelope_in_pieces([&](char* into, std::size_t room) -> std::optional<std::size_t> {
+        const std::size_t count = std::min({piece, room, text.size() - at});
+        text.copy(into, count, at);
+        at += count;
+        return count;
+    });
 }
 
 DataEnvelope envelope(std::uint32_t schema, std::uint64_t next_id, std::vector<Item> items,
@@ -36,10 +50,11 @@ TEST_P(ReaderAccepts, AndReads) {
     ASSERT_TRUE(parsed) << parsed.error();
     EXPECT_EQ(*parsed, GetParam().expected);
 
-    std::string own_copy = GetParam().text;  // as start-up reads it
-    auto in_place = parse_envelope_in_place(own_copy);
-    ASSERT_TRUE(in_place) << in_place.error();
-    EXPECT_EQ(*in_place, GetParam().expected);
+    for (const std::size_t piece : {1, 7, 1 << 20}) {  // as start-up reads it
+        EnvelopeRead in_pieces = read_in_pieces(GetParam().text, piece);
+        ASSERT_TRUE(in_pieces.envelope) << in_pieces.envelope.error();
+        EXPECT_EQ(*in_pieces.envelope, GetParam().expected);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -93,8 +108,9 @@ TEST_P(ReaderRefuses, TheWholeText) {
     if (!parsed) {
         EXPECT_FALSE(parsed.error().empty());
     }
-    std::string own_copy = GetParam().text;  // as start-up reads it
-    EXPECT_FALSE(parse_envelope_in_place(own_copy));
+    for (const std::size_t piece : {1, 7, 1 << 20}) {  // as start-up reads it
+        EXPECT_FALSE(read_in_pieces(GetParam().text, piece).envelope) << piece;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
