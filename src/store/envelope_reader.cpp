@@ -717,5 +717,8 @@ EnvelopeRead read_envelope_in_pieces(const ReadPiece& read) {
     }
     result.unreadable = reader.unreadable();
     result.blank = reader.blank() && !result.unreadable;
+    if (result.unreadable) {
+        result.envelope = Failure{"the text could not be read"};
+    }
     return result;
 }

@@ -169,3 +169,55 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// A text whose read fails after `readable` bytes, whatever the reader has made of them so far.
+EnvelopeRead read_failing_after(std::string_view text, std::size_t readable) {
+    std::size_t at = 0;
+    return read_envelope_in_pieces([&](char* into, std::size_t room) -> std::optional<std::size_t> {
+        if (at >= readable) {
+            return std::nullopt;
+        }
+        const std::size_t count = std::min({std::size_t{5}, room, readable - at});
+        text.copy(into, count, at);
+        at += count;
+        return count;
+    });
+}
+
+TEST(ReaderInPieces, AFailedReadIsNeitherARefusalNorABlankText) {
+    const std::string good = with("");
+    const std::string bad = "{\"schema\":-1," + std::string(100, ' ') + "\"next_id\":1,\"items\":[]}";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t readable;
+    };
+    for (const Case& c :
+         {Case{"in the middle", good, good.size() / 2}, Case{"after the last byte", good, good.size()},
+          Case{"after a refusal", bad, bad.size() - 3}, Case{"before anything", good, 0},
+          Case{"in white space", "   " + good, 2}}) {
+        const EnvelopeRead read = read_failing_after(c.text, c.readable);
+        EXPECT_TRUE(read.unreadable) << c.name;
+        EXPECT_FALSE(read.envelope) << c.name;
+        EXPECT_FALSE(read.blank) << c.name;
+    }
+}
+
+TEST(ReaderInPieces, TellsABlankTextFromARefusedOne) {
+    for (const std::string blank : {"", " ", "\r\n\t "}) {
+        const EnvelopeRead read = read_in_pieces(blank, 1);
+        EXPECT_FALSE(read.envelope);
+        EXPECT_TRUE(read.blank);
+        EXPECT_FALSE(read.unreadable);
+    }
+    for (const std::string refused : {" x", "\xEF\xBB\xBF", "[]", " {"}) {
+        const EnvelopeRead read = read_in_pieces(refused, 1);
+        EXPECT_FALSE(read.envelope) << refused;
+        EXPECT_FALSE(read.blank) << refused;
+        EXPECT_FALSE(read.unreadable) << refused;
+    }
+}
+
+}  // namespace
