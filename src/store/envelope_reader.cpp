@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -39,8 +40,58 @@ constexpr std::array<bool, 256> plain_string_bytes = [] {
     return plain;
 }();
 
-bool is_white_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+// The first byte from `p` on, before `end`, that does not stand for itself in a string: a
+// quotation mark, a reverse solidus, a control character or a non-ASCII byte; `end` if none.
+// Eight bytes are looked at together where there are eight.
+const char* first_special_byte(const char* p, const char* end) {
+    constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+    const auto zero_bytes = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+    while (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        // The lowest byte marked is exactly the first such byte; marks above it may be false.
+        const std::uint64_t marked = zero_bytes(word ^ (ones * '"')) | zero_bytes(word ^ (ones * '\\')) |
+                                     ((word - ones * 0x20) & ~word & highs) | (word & highs);
+        if (marked != 0) {
+            if constexpr (std::endian::native == std::endian::little) {
+                return p + std::countr_zero(marked) / 8;
+            } else {
+                return p + std::countl_zero(marked) / 8;
+            }
+        }
+        p += 8;
+    }
+    while (p != end && plain_string_bytes[static_cast<unsigned char>(*p)]) {
+        ++p;
+    }
+    return p;
+}
+
+// A two-byte UTF-8 sequence at `p` (Cyrillic, among others), wholly before `end`.
+bool two_byte_sequence(const char* p, const char* end) {
+    const auto lead = static_cast<unsigned char>(*p);
+    return lead >= 0xC2 && lead <= 0xDF && end - p >= 2 && (static_cast<unsigned char>(p[1]) & 0xC0) == 0x80;
+}
+
+constexpr std::array<bool, 256> white_space_bytes = [] {
+    std::array<bool, 256> white{};
+    white[' '] = white['\t'] = white['\n'] = white['\r'] = true;
+    return white;
+}();
+
+// The names the reader looks for, in the document and in a record.
+enum class Name { other, schema, next_id, items, dark, id, title };
+
+Name name_of(std::string_view text) {
+    static constexpr std::pair<std::string_view, Name> names[] = {
+        {"id", Name::id},           {"title", Name::title}, {"schema", Name::schema},
+        {"next_id", Name::next_id}, {"items", Name::items}, {"dark", Name::dark}};
+    for (const auto& [known, name] : names) {
+        if (text == known) {
+            return name;
+        }
+    }
+    return Name::other;
 }
 
 int hex_digit(char c) {
@@ -193,7 +244,27 @@ class Reader {
 
     void skip_white_space() {
         for (;;) {
-            while (next_ != end_ && is_white_space(*next_)) {
+            // A written file is indented with runs of spaces: up to eight are passed at a time.
+            constexpr std::uint64_t spaces = 0x2020202020202020;
+            while (end_ - next_ >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, next_, sizeof word);
+                const std::uint64_t other = word ^ spaces;
+                if (other == 0) {
+                    next_ += 8;
+                    continue;
+                }
+                if constexpr (std::endian::native == std::endian::little) {
+                    next_ += std::countr_zero(other) / 8;
+                } else {
+                    next_ += std::countl_zero(other) / 8;
+                }
+                if (!white_space_bytes[static_cast<unsigned char>(*next_)]) {
+                    return;
+                }
+                ++next_;
+            }
+            while (next_ != end_ && white_space_bytes[static_cast<unsigned char>(*next_)]) {
                 ++next_;
             }
             if (next_ != end_ || ensure(1) == 0) {
@@ -209,6 +280,34 @@ class Reader {
 
     // --- Values ---------------------------------------------------------------------------------
 
+    // The closing quotation mark of the string that starts at next_, when the string needs no
+    // unescaping and lies within the piece at hand; else nullptr, and the string is read the long
+    // way, which also judges it. Most names and titles take this way.
+    const char* plain_string_end() const {
+        const char* p = next_ + 1;
+        while ((p = first_special_byte(p, end_)) != end_) {
+            if (*p == '"') {
+                return p;
+            }
+            if (!two_byte_sequence(p, end_)) {
+                return nullptr;
+            }
+            do {
+                p += 2;
+            } while (p != end_ && two_byte_sequence(p, end_));
+        }
+        return nullptr;
+    }
+
+    // A string that is not kept.
+    bool skip_string() {
+        if (const char* close = plain_string_end()) {
+            next_ = close + 1;
+            return true;
+        }
+        return string(scratch_);
+    }
+
     // A string from its opening quotation mark on, unescaped into `out`.
     bool string(std::string& out) {
         out.clear();
@@ -216,12 +315,10 @@ class Reader {
         for (;;) {
             // The bytes that stay as they are: plain ASCII and whole valid UTF-8 sequences.
             const char* run = next_;
-            while (run != end_) {
+            while ((run = first_special_byte(run, end_)) != end_) {
                 const auto c = static_cast<unsigned char>(*run);
-                if (plain_string_bytes[c]) {
-                    ++run;
-                } else if (c >= 0xC2 && c <= 0xDF && end_ - run >= 2 && (run[1] & 0xC0) == 0x80) {
-                    run += 2;  // Cyrillic and the rest of the two-byte range
+                if (two_byte_sequence(run, end_)) {
+                    run += 2;
                 } else if (c >= 0x80 && end_ - run >= 4) {
                     const std::size_t length = decode_utf8(std::string_view(run, 4), 0).length;
                     if (length == 0) {
@@ -325,22 +422,22 @@ class Reader {
     }
 
     bool digits(Number& number, bool counted) {
-        int c = peek();
-        if (c < '0' || c > '9') {
+        const int first = peek();
+        if (first < '0' || first > '9') {
             return refuse("a number lacks digits");
         }
         do {
-            if (counted) {
-                const auto digit = static_cast<std::uint64_t>(c - '0');
-                if (number.value > (max_u64 - digit) / 10) {
-                    number.fits = false;
-                } else {
-                    number.value = number.value * 10 + digit;
+            for (; next_ != end_ && *next_ >= '0' && *next_ <= '9'; ++next_) {
+                if (counted) {
+                    const auto digit = static_cast<std::uint64_t>(*next_ - '0');
+                    if (number.value > (max_u64 - digit) / 10) {
+                        number.fits = false;
+                    } else {
+                        number.value = number.value * 10 + digit;
+                    }
                 }
             }
-            ++next_;
-            c = peek();
-        } while (c >= '0' && c <= '9');
+        } while (next_ == end_ && ensure(1) > 0);
         return true;
     }
 
@@ -386,12 +483,17 @@ class Reader {
     }
 
     // A member's name, its colon and the white space up to its value.
-    bool name(std::string& out) {
+    bool name(Name& which) {
         skip_white_space();
         if (peek() != '"') {
             return refuse("a member name is not a string");
         }
-        if (!string(out)) {
+        if (const char* close = plain_string_end()) {
+            which = name_of(std::string_view(next_ + 1, static_cast<std::size_t>(close - next_ - 1)));
+            next_ = close + 1;
+        } else if (string(key_)) {
+            which = name_of(key_);
+        } else {
             return false;
         }
         skip_white_space();
@@ -424,6 +526,7 @@ class Reader {
     // Any well-formed value, in a container at `depth`; nothing of it is kept.
     bool skip_value(std::size_t depth) {
         closers_.clear();
+        Name skipped_name = Name::other;
         for (;;) {
             skip_white_space();
             const int c = peek();
@@ -438,13 +541,13 @@ class Reader {
                         return refuse("arrays and objects nest too deep");
                     }
                     closers_.push_back(closer);
-                    if (closer == '}' && !name(scratch_)) {
+                    if (closer == '}' && !name(skipped_name)) {
                         return false;
                     }
                     continue;
                 }
             } else if (c == '"') {
-                if (!string(scratch_)) {
+                if (!skip_string()) {
                     return false;
                 }
             } else if (c == 't' || c == 'f' || c == 'n') {
@@ -467,7 +570,7 @@ class Reader {
                 const char closer = closers_.back();
                 bool closed = false;
                 if (comma_or_end(closer, closed)) {
-                    if (closer == '}' && !name(scratch_)) {
+                    if (closer == '}' && !name(skipped_name)) {
                         return false;
                     }
                     break;
@@ -500,10 +603,15 @@ class Reader {
         if (peek() != '"') {
             return refuse("\"title\" is not a string");
         }
+        // Made at the title's own length, straight from the text where it can be.
+        if (const char* close = plain_string_end()) {
+            out = std::string(next_ + 1, close);
+            next_ = close + 1;
+            return true;
+        }
         if (!string(scratch_)) {
             return false;
         }
-        // A string of the title's own length; the scratch keeps its room for the next one.
         out = std::string(scratch_);
         return true;
     }
@@ -521,17 +629,18 @@ class Reader {
                 closed = true;
             }
             while (!closed) {
-                if (!name(key_)) {
+                Name which = Name::other;
+                if (!name(which)) {
                     return false;
                 }
-                if (key_ == "id") {
+                if (which == Name::id) {
                     if (std::exchange(has_id, true)) {
                         return refuse("\"id\" occurs twice");
                     }
                     if (!unsigned_value(max_u64, item.id)) {
                         return false;
                     }
-                } else if (key_ == "title") {
+                } else if (which == Name::title) {
                     if (std::exchange(has_title, true)) {
                         return refuse("\"title\" occurs twice");
                     }
@@ -621,10 +730,10 @@ class Reader {
     }
 
     bool object_form(DataEnvelope& envelope) {
-        static constexpr std::pair<std::string_view, Member> names[] = {{"schema", Member::schema},
-                                                                        {"next_id", Member::next_id},
-                                                                        {"items", Member::items},
-                                                                        {"dark", Member::dark}};
+        static constexpr std::pair<Name, Member> members[] = {{Name::schema, Member::schema},
+                                                              {Name::next_id, Member::next_id},
+                                                              {Name::items, Member::items},
+                                                              {Name::dark, Member::dark}};
         bool seen[4] = {};
         ++next_;
         skip_white_space();
@@ -634,12 +743,13 @@ class Reader {
             closed = true;
         }
         while (!closed) {
-            if (!name(key_)) {
+            Name which = Name::other;
+            if (!name(which)) {
                 return false;
             }
-            const auto* known = std::find_if(std::begin(names), std::end(names),
-                                             [&](const auto& entry) { return entry.first == key_; });
-            if (known == std::end(names)) {
+            const auto* known = std::find_if(std::begin(members), std::end(members),
+                                             [&](const auto& entry) { return entry.first == which; });
+            if (known == std::end(members)) {
                 if (!skip_value(1)) {
                     return false;
                 }
@@ -655,10 +765,9 @@ class Reader {
                 return false;
             }
         }
-        for (const auto& [name, which] : names) {
-            if (which != Member::dark && !seen[static_cast<int>(which)]) {
-                return refuse("\"schema\", \"next_id\" or \"items\" is missing");
-            }
+        if (!seen[static_cast<int>(Member::schema)] || !seen[static_cast<int>(Member::next_id)] ||
+            !seen[static_cast<int>(Member::items)]) {
+            return refuse("\"schema\", \"next_id\" or \"items\" is missing");
         }
         return true;
     }
@@ -698,8 +807,8 @@ class Reader {
     bool unreadable_ = false;
     bool blank_ = false;
     std::string error_;
-    std::string key_;      // the current member's name
-    std::string scratch_;  // a string being read: a title, or one that is skipped
+    std::string key_;      // a member's name that holds escapes or spans two pieces
+    std::string scratch_;  // such a string otherwise: a title, or one that is skipped
     std::vector<char> closers_;
 };
 
