@@ -42,6 +42,10 @@ def start_ms(readings):
     return readings["first"]["us"] / 1000
 
 
+def start_cpu_ms(readings):
+    return readings["first"]["cpu_us"] / 1000
+
+
 def peak_mb(readings):
     return readings["A"]["peak_rss_kb"] / 1024
 
@@ -59,6 +63,7 @@ def frames_per_second(readings):
 # figure: (how it is read, unit, decimals); figures under input only for the cases that move
 FIGURES = {
     "start": (start_ms, "ms", 0),
+    "start cpu": (start_cpu_ms, "ms", 0),
     "peak": (peak_mb, "MB", 1),
     "cpu/frame": (cpu_per_frame_ms, "ms", 2),
     "fps": (frames_per_second, "", 0),
@@ -70,6 +75,9 @@ ROWS = [
     ("start to first frame, no data file", "start", "no data file"),
     ("start to first frame, 1,000 records", "start", "1,000 records"),
     ("start to first frame, 1,000,000 records", "start", "1,000,000 records"),
+    ("CPU time to first frame, no data file", "start cpu", "no data file"),
+    ("CPU time to first frame, 1,000 records", "start cpu", "1,000 records"),
+    ("CPU time to first frame, 1,000,000 records", "start cpu", "1,000,000 records"),
     ("peak memory, no data file", "peak", "no data file"),
     ("peak memory, 1,000 records", "peak", "1,000 records"),
     ("peak memory, 1,000,000 records", "peak", "1,000,000 records"),
@@ -91,13 +99,17 @@ def write_data_file(path, count):
 
 def prepare(work, programs):
     """One folder per case with a copy of its program and its data file; returns the programs."""
-    copies = {}
+    copies, sizes = {}, []
     for number, (name, program, records, _) in enumerate(CASES):
         folder = os.path.join(work, f"case-{number}")
         os.mkdir(folder)
         copies[name] = shutil.copy2(programs[program], folder)
         if records is not None:
-            write_data_file(os.path.join(folder, "app_data.json"), records)
+            data_file = os.path.join(folder, "app_data.json")
+            write_data_file(data_file, records)
+            size = os.path.getsize(data_file)
+            sizes.append(f"{name} {size / 2**20:.1f} MB" if size >= 2**20 else f"{name} {size / 2**10:.1f} kB")
+    print("Data files: " + ", ".join(sizes) + ".", flush=True)
     return copies
 
 
