@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "app.h"
@@ -17,13 +18,14 @@
 bool write_envelope_in_pieces(const App& app, const std::function<bool(std::string_view)>& write);
 
 // Asks for the next piece of the text: fills up to `room` bytes at `into` and returns how many
-// it filled, 0 at the end of the text; nullopt when the text could not be read.
-using ReadPiece = std::function<std::optional<std::size_t>(char* into, std::size_t room)>;
+// it filled, 0 at the end of the text; a failure when the text could not be read.
+using ReadPiece = std::function<Result<std::size_t>(char* into, std::size_t room)>;
 
 struct EnvelopeRead {
     Result<DataEnvelope> envelope;  // as parse_envelope would give for the whole text
     bool blank = false;             // refused for holding nothing but white space (or nothing)
-    bool unreadable = false;        // a piece could not be read: nothing is known of the text
+    // Why a piece could not be read; then nothing is known of the text and `envelope` fails.
+    std::optional<std::string> unreadable;
 };
 
 // parse_envelope over a text that arrives in pieces. A refused text is still read to its end, so

@@ -191,7 +191,7 @@ class Reader {
     }
 
     bool blank() const { return blank_; }
-    bool unreadable() const { return unreadable_; }
+    const std::optional<std::string>& unreadable() const { return unreadable_; }
 
     // Reads the rest of the text without looking at it, only to learn whether it can be read.
     void read_to_end() {
@@ -222,10 +222,10 @@ class Reader {
     // Reads behind end_, as much as the buffer has room for.
     void take_piece() {
         char* into = buffer_.get() + (end_ - buffer_.get());
-        const std::optional<std::size_t> got =
+        const Result<std::size_t> got =
             (*read_)(into, piece_size - static_cast<std::size_t>(into - buffer_.get()));
         if (!got) {
-            unreadable_ = true;
+            unreadable_ = got.error();
             ended_ = true;
         } else if (*got == 0) {
             ended_ = true;
@@ -804,7 +804,7 @@ class Reader {
     const char* next_;
     const char* end_;
     bool ended_ = false;
-    bool unreadable_ = false;
+    std::optional<std::string> unreadable_;
     bool blank_ = false;
     std::string error_;
     std::string key_;      // a member's name that holds escapes or spans two pieces
@@ -820,7 +820,7 @@ Result<DataEnvelope> parse_envelope(std::string_view text) {
 
 EnvelopeRead read_envelope_in_pieces(const ReadPiece& read) {
     Reader reader(read);
-    EnvelopeRead result{reader.document()};
+    EnvelopeRead result{reader.document(), false, std::nullopt};
     if (!result.envelope) {
         reader.read_to_end();
     }

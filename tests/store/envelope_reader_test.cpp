@@ -26,7 +26,7 @@ std::string with(const std::string& extra) {
 // token, escape and UTF-8 sequence somewhere.
 EnvelopeRead read_in_pieces(std::string_view text, std::size_t piece) {
     std::size_t at = 0;
-    return read_envelope_in_pieces([&](char* into, std::size_t room) -> std::optional<std::size_t> {
+    return read_envelope_in_pieces([&](char* into, std::size_t room) -> Result<std::size_t> {
         const std::size_t count = std::min({piece, room, text.size() - at});
         text.copy(into, count, at);
         at += count;
@@ -175,9 +175,9 @@ namespace {
 // A text whose read fails after `readable` bytes, whatever the reader has made of them so far.
 EnvelopeRead read_failing_after(std::string_view text, std::size_t readable) {
     std::size_t at = 0;
-    return read_envelope_in_pieces([&](char* into, std::size_t room) -> std::optional<std::size_t> {
+    return read_envelope_in_pieces([&](char* into, std::size_t room) -> Result<std::size_t> {
         if (at >= readable) {
-            return std::nullopt;
+            return Failure{"Input/output error (os error 5)"};
         }
         const std::size_t count = std::min({std::size_t{5}, room, readable - at});
         text.copy(into, count, at);
@@ -199,7 +199,7 @@ TEST(ReaderInPieces, AFailedReadIsNeitherARefusalNorABlankText) {
           Case{"after a refusal", bad, bad.size() - 3}, Case{"before anything", good, 0},
           Case{"in white space", "   " + good, 2}}) {
         const EnvelopeRead read = read_failing_after(c.text, c.readable);
-        EXPECT_TRUE(read.unreadable) << c.name;
+        EXPECT_EQ(read.unreadable, "Input/output error (os error 5)") << c.name;
         EXPECT_FALSE(read.envelope) << c.name;
         EXPECT_FALSE(read.blank) << c.name;
     }

@@ -238,7 +238,7 @@ std::string shown(std::string_view text) {
 
 EnvelopeRead read_in_pieces(std::string_view text, std::size_t piece) {
     std::size_t at = 0;
-    return read_envelope_in_pieces([&](char* into, std::size_t room) -> std::optional<std::size_t> {
+    return read_envelope_in_pieces([&](char* into, std::size_t room) -> Result<std::size_t> {
         const std::size_t count = std::min({piece, room, text.size() - at});
         text.copy(into, count, at);
         at += count;
