@@ -1,0 +1,60 @@
+#pragma once
+// What every text the reader accepts must survive: written back and read again it is the same
+// document, written once more the same bytes. And on every text, accepted or refused, three
+// readers agree: the reader of a whole text, the start-up's reader of a file in pieces, and the
+// simdjson-based reader the program had before (tests/store/simdjson_reader.h), the judge of
+// what is well-formed.
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "../store/simdjson_reader.h"
+#include "store/envelope_pieces.h"
+#include "store/store.h"
+
+// Empty when the text keeps the rules; else what went wrong.
+inline std::string round_trip_fault(std::string_view text) {
+    const Result<DataEnvelope> first = parse_envelope(text);
+    std::size_t at = 0;
+    const EnvelopeRead in_pieces =
+        read_envelope_in_pieces([&](char* into, std::size_t room) -> Result<std::size_t> {
+            const std::size_t count = std::min({std::size_t{3}, room, text.size() - at});  // cuts every token
+            text.copy(into, count, at);
+            at += count;
+            return count;
+        });
+    if (first.ok() != in_pieces.envelope.ok() || (first && !(*first == *in_pieces.envelope))) {
+        return "the reader of a file in pieces disagrees with the reader of a whole text";
+    }
+    const Result<DataEnvelope> judged = simdjson_reader::parse_envelope(text);
+    if (first.ok() != judged.ok() || (first && !(*first == *judged))) {
+        return first ? "the reader accepts what simdjson's refuses or reads otherwise"
+                     : "the reader refuses what simdjson's accepts: " + first.error();
+    }
+    if (!first) {
+        return {};
+    }
+    App app;
+    app.schema = first->schema;
+    app.next_id = first->next_id;
+    app.items = first->items;
+    app.dark = first->dark;
+    const std::string written = serialize_envelope(app);
+    const Result<DataEnvelope> second = parse_envelope(written);
+    if (!second) {
+        return "the written text is refused: " + second.error();
+    }
+    if (!(*second == *first)) {
+        return "the written text reads as another document";
+    }
+    App again;
+    again.schema = second->schema;
+    again.next_id = second->next_id;
+    again.items = second->items;
+    again.dark = second->dark;
+    if (serialize_envelope(again) != written) {
+        return "written twice, the texts differ";
+    }
+    return {};
+}
