@@ -46,11 +46,17 @@ timeout 20 xdotool search --sync --pid "$other_pid" --name '^Тамбрик$' >/
     fail "the copy in another folder opened no window"
 kill "$other_pid"
 wait "$other_pid" || true
+xdotool search --name '^Тамбрик$' | grep -qvx "$window" && fail "the other folder's copy left its window"
 
 # A killed copy's lock goes with it: the next start opens its window.
 kill -KILL "$app_pid"
 wait "$app_pid" 2>/dev/null || true
 app_pid=""
+# The X server drops a killed client's window when it notices; the next search must not find it.
+for _ in $(seq 100); do
+    xdotool search --name '^Тамбрик$' >/dev/null || break
+    sleep 0.1
+done
 start_program
 close_window "$window"
 [[ $exit_status -eq 0 ]] || fail "after a killed copy: exit status $exit_status"
