@@ -112,23 +112,28 @@ App load_app() {
 }
 
 App load_app(const fs::path& data_file) {
-    App app;
+    return app_from_read(read_data_file(data_file));
+}
+
+DataFileRead read_data_file(const fs::path& data_file) {
+    using Outcome = DataFileRead::Outcome;
+    DataFileRead result;
+    result.file = data_file;
     platform::OpenedFile file = platform::open_regular_file(data_file, max_data_file_size);
     switch (file.status) {
         case platform::ReadStatus::missing:
-            return app;
+            result.outcome = Outcome::missing;
+            return result;
         case platform::ReadStatus::not_a_file:
-            // Nothing of the user's to keep, and nothing that may be read without blocking.
-            app.error_text =
-                "На месте файла данных не обычный файл, он не прочитан: " + platform::display_path(data_file);
-            return app;
+            result.outcome = Outcome::not_a_file;
+            return result;
         case platform::ReadStatus::too_large:
-            keep_unloaded(app, data_file, too_large_problem, std::nullopt);
-            return app;
+            result.outcome = Outcome::too_large;
+            return result;
         case platform::ReadStatus::failed:
-            keep_unloaded(app, data_file, "Файл данных не удалось прочитать (" + file.error + ")",
-                          std::nullopt);
-            return app;
+            result.outcome = Outcome::unreadable;
+            result.read_error = file.error;
+            return result;
         case platform::ReadStatus::read:
             break;
     }
@@ -145,29 +150,54 @@ App load_app(const fs::path& data_file) {
     });
     platform::close_file(file.file);
     if (grew_too_large) {
-        keep_unloaded(app, data_file, too_large_problem, std::nullopt);
-        return app;
+        result.outcome = Outcome::too_large;
+    } else if (read.unreadable) {
+        result.outcome = Outcome::unreadable;
+        result.read_error = *read.unreadable;
+    } else if (!read.envelope) {
+        result.outcome = read.blank ? Outcome::blank : Outcome::refused;
+    } else {
+        result.outcome = Outcome::read;
+        result.envelope = std::move(*read.envelope);
     }
-    if (read.unreadable) {
-        keep_unloaded(app, data_file, "Файл данных не удалось прочитать (" + *read.unreadable + ")",
-                      std::nullopt);
-        return app;
-    }
-    Result<DataEnvelope>& envelope = read.envelope;
-    if (!envelope) {
-        if (!read.blank) {  // an empty file holds nothing to keep
+    return result;
+}
+
+App app_from_read(DataFileRead read) {
+    using Outcome = DataFileRead::Outcome;
+    const fs::path& data_file = read.file;
+    App app;
+    switch (read.outcome) {
+        case Outcome::missing:
+        case Outcome::blank:  // an empty file holds nothing to keep
+            return app;
+        case Outcome::not_a_file:
+            // Nothing of the user's to keep, and nothing that may be read without blocking.
+            app.error_text =
+                "На месте файла данных не обычный файл, он не прочитан: " + platform::display_path(data_file);
+            return app;
+        case Outcome::too_large:
+            keep_unloaded(app, data_file, too_large_problem, std::nullopt);
+            return app;
+        case Outcome::unreadable:
+            keep_unloaded(app, data_file, "Файл данных не удалось прочитать (" + read.read_error + ")",
+                          std::nullopt);
+            return app;
+        case Outcome::refused: {
             // A copy kept at an earlier start is known by its bytes: only a refused file is read
             // whole, and only here.
             const platform::ReadResult again = platform::read_regular_file(data_file, max_data_file_size, 0);
             keep_unloaded(app, data_file, "Файл данных не прочитан",
                           again.status == platform::ReadStatus::read ? std::optional(again.bytes.view())
                                                                      : std::nullopt);
+            return app;
         }
-        return app;
+        case Outcome::read:
+            break;
     }
-    app.schema = envelope->schema;
-    app.next_id = envelope->next_id;
-    app.items = std::move(envelope->items);
-    app.dark = envelope->dark;
+    app.schema = read.envelope.schema;
+    app.next_id = read.envelope.next_id;
+    app.items = std::move(read.envelope.items);
+    app.dark = read.envelope.dark;
     return app;
 }

@@ -1,16 +1,18 @@
 #include <imgui.h>
 
+#include <utility>
+
 #include "app.h"
 #include "store/store.h"
 #include "ui/theme.h"
 #include "ui/ui.h"
 
-App create_app(ImGuiContext* ctx, float content_scale) {
+App create_app(ImGuiContext* ctx, float content_scale, DataFileRead data) {
     ImGui::SetCurrentContext(ctx);
     install_fonts(content_scale);
     // The spacing goes in before the colours: the theme only replaces colours.
     install_style(content_scale);
-    App app = load_app();
+    App app = app_from_read(std::move(data));
     apply_theme(app.dark);
     return app;
 }

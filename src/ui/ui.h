@@ -5,6 +5,7 @@
 #include <span>
 
 struct App;
+struct DataFileRead;
 struct ImGuiContext;
 
 // The program's name: the window's title and the top bar's name label.
@@ -22,8 +23,9 @@ struct FrameInput {
     std::span<const KeyDown> key_downs;
 };
 
-// Fonts at the monitor's content scale, the wider spacing, the data file, the stored theme.
-App create_app(ImGuiContext* ctx, float content_scale);
+// Fonts at the monitor's content scale, the wider spacing, the data file, the stored theme. The
+// data file comes read already (read_data_file); what is done about it is done here.
+App create_app(ImGuiContext* ctx, float content_scale, DataFileRead data);
 
 // One frame: the shortcuts, the automatic save, then the top bar, the records panel, the status
 // bar and, while it is open, the about window. `now` is ImGui's input clock (ImGui::GetTime()).
