@@ -30,4 +30,5 @@ struct EnvelopeRead {
 
 // parse_envelope over a text that arrives in pieces. A refused text is still read to its end, so
 // that a failing read is told apart from a refusal as when the whole text is read first.
-EnvelopeRead read_envelope_in_pieces(const ReadPiece& read);
+// `expected_size`, the text's size when known (0 if not), only helps to size the list of records.
+EnvelopeRead read_envelope_in_pieces(const ReadPiece& read, std::size_t expected_size = 0);

@@ -152,14 +152,21 @@ class Reader {
   public:
     // The whole text at once: read where it lies.
     explicit Reader(std::string_view text)
-        : next_(text.data()), end_(text.data() + text.size()), ended_(true) {}
+        : origin_(text.data()),
+          next_(text.data()),
+          end_(text.data() + text.size()),
+          ended_(true),
+          expected_size_(text.size()) {}
 
-    // The text in pieces, through a buffer of its own.
-    explicit Reader(const ReadPiece& read)
+    // The text in pieces, through a buffer of its own; `expected_size`: the text's size when
+    // known (the file's size when it was opened), 0 otherwise.
+    Reader(const ReadPiece& read, std::size_t expected_size)
         : read_(&read),
           buffer_(std::make_unique<char[]>(piece_size)),
+          origin_(buffer_.get()),
           next_(buffer_.get()),
-          end_(buffer_.get()) {}
+          end_(buffer_.get()),
+          expected_size_(expected_size) {}
 
     Result<DataEnvelope> document() {
         DataEnvelope envelope;
@@ -209,6 +216,7 @@ class Reader {
         if (static_cast<std::size_t>(end_ - next_) < count && !ended_) {
             // The few unread bytes of a token cut by the piece's end move to the front.
             const std::size_t kept = static_cast<std::size_t>(end_ - next_);
+            passed_ += static_cast<std::size_t>(next_ - buffer_.get());
             std::memmove(buffer_.get(), next_, kept);
             next_ = buffer_.get();
             end_ = next_ + kept;
@@ -233,6 +241,9 @@ class Reader {
             end_ += *got;
         }
     }
+
+    // How many bytes of the text lie before next_.
+    std::size_t position() const { return passed_ + static_cast<std::size_t>(next_ - origin_); }
 
     // The next byte, or -1 at the end of the text.
     int peek() {
@@ -687,6 +698,7 @@ class Reader {
             return refuse("\"items\" is not an array");
         }
         ++next_;
+        const std::size_t start = position();
         skip_white_space();
         if (peek() == ']') {
             ++next_;
@@ -695,6 +707,14 @@ class Reader {
         for (;;) {
             if (!record(items)) {
                 return false;
+            }
+            // The list's room, reckoned from the text its first records took: a long list is not
+            // moved again and again as it grows, each move touching fresh memory.
+            constexpr std::size_t sample = 1024;
+            if (items.size() == sample && expected_size_ > position()) {
+                const std::size_t per_record = std::max<std::size_t>(1, (position() - start) / sample);
+                const std::size_t expected = (expected_size_ - start) / per_record;
+                items.reserve(expected + expected / 16);
             }
             bool closed = false;
             if (!comma_or_end(']', closed)) {
@@ -801,9 +821,12 @@ class Reader {
 
     const ReadPiece* read_ = nullptr;
     std::unique_ptr<char[]> buffer_;
+    const char* origin_;      // where the text at hand begins: the buffer, or the whole text
+    std::size_t passed_ = 0;  // bytes of the text dropped from the buffer's front
     const char* next_;
     const char* end_;
     bool ended_ = false;
+    std::size_t expected_size_ = 0;
     std::optional<std::string> unreadable_;
     bool blank_ = false;
     std::string error_;
@@ -818,8 +841,8 @@ Result<DataEnvelope> parse_envelope(std::string_view text) {
     return Reader(text).document();
 }
 
-EnvelopeRead read_envelope_in_pieces(const ReadPiece& read) {
-    Reader reader(read);
+EnvelopeRead read_envelope_in_pieces(const ReadPiece& read, std::size_t expected_size) {
+    Reader reader(read, expected_size);
     EnvelopeRead result{reader.document(), false, std::nullopt};
     if (!result.envelope) {
         reader.read_to_end();

@@ -140,14 +140,16 @@ DataFileRead read_data_file(const fs::path& data_file) {
     // Piece by piece: the text of a long list is never held beside its records.
     std::size_t read_so_far = 0;
     bool grew_too_large = false;
-    EnvelopeRead read = read_envelope_in_pieces([&](char* into, std::size_t room) -> Result<std::size_t> {
-        Result<std::size_t> got = platform::read_piece(file.file, into, room);
-        if (got && (read_so_far += *got) > max_data_file_size) {
-            grew_too_large = true;
-            return Failure{"the file grew past the limit"};
-        }
-        return got;
-    });
+    EnvelopeRead read = read_envelope_in_pieces(
+        [&](char* into, std::size_t room) -> Result<std::size_t> {
+            Result<std::size_t> got = platform::read_piece(file.file, into, room);
+            if (got && (read_so_far += *got) > max_data_file_size) {
+                grew_too_large = true;
+                return Failure{"the file grew past the limit"};
+            }
+            return got;
+        },
+        static_cast<std::size_t>(file.size));
     platform::close_file(file.file);
     if (grew_too_large) {
         result.outcome = Outcome::too_large;
