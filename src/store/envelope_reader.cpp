@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -709,12 +710,17 @@ class Reader {
                 return false;
             }
             // The list's room, reckoned from the text its first records took: a long list is not
-            // moved again and again as it grows, each move touching fresh memory.
+            // moved again and again as it grows, each move touching fresh memory. Never more room
+            // than the text has bytes (an Item takes 40), and a room refused is no failure: the
+            // list then grows as it would have.
             constexpr std::size_t sample = 1024;
             if (items.size() == sample && expected_size_ > position()) {
                 const std::size_t per_record = std::max<std::size_t>(1, (position() - start) / sample);
                 const std::size_t expected = (expected_size_ - start) / per_record;
-                items.reserve(expected + expected / 16);
+                try {
+                    items.reserve(std::min(expected + expected / 16, expected_size_ / sizeof(Item)));
+                } catch (const std::bad_alloc&) {
+                }
             }
             bool closed = false;
             if (!comma_or_end(']', closed)) {
