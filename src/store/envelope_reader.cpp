@@ -163,7 +163,7 @@ class Reader {
     // known (the file's size when it was opened), 0 otherwise.
     Reader(const ReadPiece& read, std::size_t expected_size)
         : read_(&read),
-          buffer_(std::make_unique<char[]>(piece_size)),
+          buffer_(std::make_unique_for_overwrite<char[]>(piece_size)),
           origin_(buffer_.get()),
           next_(buffer_.get()),
           end_(buffer_.get()),

@@ -293,7 +293,8 @@ Result<DataEnvelope> parse_text(std::string_view text) {
     if (starts_with_byte_order_mark(text)) {
         return refused("the text begins with a byte-order mark");
     }
-    simdjson::dom::parser parser;
+    // One parser for every text: its buffers are kept, and the judgement is the same.
+    thread_local simdjson::dom::parser parser;
     element root;
     Walk walk;
     simdjson::error_code error = parser.parse(text.data(), text.size()).get(root);
