@@ -28,8 +28,9 @@ constexpr std::uint64_t max_u32 = std::numeric_limits<std::uint32_t>::max();
 // level; an empty one adds no level.
 constexpr std::size_t deepest_level = 1023;
 
-// What is asked of the file at a time.
+// What is asked of the file at a time: as much as a long file, less for a text known to be short.
 constexpr std::size_t piece_size = 256 * 1024;
+constexpr std::size_t smallest_piece_size = 4096;
 
 // Bytes that stand for themselves in a string: printable ASCII but the quotation mark and the
 // reverse solidus.
@@ -163,7 +164,9 @@ class Reader {
     // known (the file's size when it was opened), 0 otherwise.
     Reader(const ReadPiece& read, std::size_t expected_size)
         : read_(&read),
-          buffer_(std::make_unique_for_overwrite<char[]>(piece_size)),
+          buffer_size_(expected_size > 0 ? std::clamp(expected_size + 64, smallest_piece_size, piece_size)
+                                         : piece_size),
+          buffer_(std::make_unique_for_overwrite<char[]>(buffer_size_)),
           origin_(buffer_.get()),
           next_(buffer_.get()),
           end_(buffer_.get()),
@@ -232,7 +235,7 @@ class Reader {
     void take_piece() {
         char* into = buffer_.get() + (end_ - buffer_.get());
         const Result<std::size_t> got =
-            (*read_)(into, piece_size - static_cast<std::size_t>(into - buffer_.get()));
+            (*read_)(into, buffer_size_ - static_cast<std::size_t>(into - buffer_.get()));
         if (!got) {
             unreadable_ = got.error();
             ended_ = true;
@@ -826,6 +829,7 @@ class Reader {
     }
 
     const ReadPiece* read_ = nullptr;
+    std::size_t buffer_size_ = 0;
     std::unique_ptr<char[]> buffer_;
     const char* origin_;      // where the text at hand begins: the buffer, or the whole text
     std::size_t passed_ = 0;  // bytes of the text dropped from the buffer's front

@@ -17,13 +17,14 @@
 inline std::string round_trip_fault(std::string_view text) {
     const Result<DataEnvelope> first = parse_envelope(text);
     std::size_t at = 0;
-    const EnvelopeRead in_pieces =
-        read_envelope_in_pieces([&](char* into, std::size_t room) -> Result<std::size_t> {
+    const EnvelopeRead in_pieces = read_envelope_in_pieces(
+        [&](char* into, std::size_t room) -> Result<std::size_t> {
             const std::size_t count = std::min({std::size_t{3}, room, text.size() - at});  // cuts every token
             text.copy(into, count, at);
             at += count;
             return count;
-        });
+        },
+        text.size());
     if (first.ok() != in_pieces.envelope.ok() || (first && !(*first == *in_pieces.envelope))) {
         return "the reader of a file in pieces disagrees with the reader of a whole text";
     }
