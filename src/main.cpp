@@ -45,9 +45,10 @@ Result<void> run_app() {
     options.height = 680.0f;
     options.min_width = 720.0f;
     options.min_height = 480.0f;
-    return shell::run(app_name, options, [&data](ImGuiContext* ctx, float content_scale) {
-        return create_app(ctx, content_scale, data.get());
-    });
+    return shell::run(app_name, options,
+                      [&data](ImGuiContext* ctx, float content_scale, const std::function<void()>& fonts_in) {
+                          return create_app(ctx, content_scale, fonts_in, [&data] { return data.get(); });
+                      });
 }
 
 int main() {

@@ -1,18 +1,20 @@
 #include <imgui.h>
 
-#include <utility>
+#include <functional>
 
 #include "app.h"
 #include "store/store.h"
 #include "ui/theme.h"
 #include "ui/ui.h"
 
-App create_app(ImGuiContext* ctx, float content_scale, DataFileRead data) {
+App create_app(ImGuiContext* ctx, float content_scale, const std::function<void()>& fonts_in,
+               const std::function<DataFileRead()>& data_read) {
     ImGui::SetCurrentContext(ctx);
     install_fonts(content_scale);
     // The spacing goes in before the colours: the theme only replaces colours.
     install_style(content_scale);
-    App app = app_from_read(std::move(data));
+    fonts_in();
+    App app = app_from_read(data_read());
     apply_theme(app.dark);
     return app;
 }
