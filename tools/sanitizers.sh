@@ -10,4 +10,5 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detec
 export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cmake --build build-asan -j "$(nproc)"
-ctest --test-dir build-asan --output-on-failure -j "$(nproc)" -LE e2e
+# strace_faults makes the kernel's calls fail under the sanitizers' own runtime, which cannot work.
+ctest --test-dir build-asan --output-on-failure -j "$(nproc)" -LE e2e -E strace_faults

@@ -137,6 +137,7 @@ pass "a typed record saved with Ctrl+S, exact bytes"
 
 # A second start in the same folder finds this copy running: it ends with status 0, writing nothing.
 files_now() { (cd "$folder" && ls -A && md5sum app_data.json app_data.json.bak); }
+sleep 2  # past the automatic save's delay: no save of the first copy's may land meanwhile
 before=$(files_now)
 status=0
 (cd "$folder" && timeout 60 "$wine" tambrik.exe >"$work/stdout2" 2>"$work/stderr2") || status=$?
