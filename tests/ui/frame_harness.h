@@ -1,7 +1,8 @@
 #pragma once
 // Drives update_frame without a window: an ImGui context with a built font atlas and no backend,
 // real mouse, key and character input through ImGuiIO, the shell's key-down events, and a clock
-// the test sets. Saves go to a temporary folder.
+// the test sets. Saves go to a temporary folder. As in the shell, a frame that meets characters
+// the atlas lacks is laid out once more after the atlas has them; `seen` is the second layout.
 
 #include <imgui.h>
 
@@ -60,6 +61,7 @@ class FrameHarness {
 
   private:
     ImGuiContext* context_ = nullptr;
+    void lay_out(double now, double step, const std::vector<KeyDown>& downs);
     const SeenWidget& in_row_of(std::uint64_t id, WidgetKind kind) const;
 };
 
