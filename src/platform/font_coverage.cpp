@@ -143,15 +143,13 @@ std::optional<std::uint64_t> face_offset(const ReadFontBytes& read, int index) {
     return u32(entry, 0);
 }
 
-}  // namespace
+struct TableSpan {
+    std::uint32_t offset = 0;
+    std::uint32_t length = 0;
+};
 
-bool CharCoverage::has(char32_t c) const {
-    auto after = std::upper_bound(ranges.begin(), ranges.end(), c,
-                                  [](char32_t value, const CharRange& range) { return value < range.first; });
-    return after != ranges.begin() && c <= std::prev(after)->last;
-}
-
-std::optional<CharCoverage> read_char_coverage(const ReadFontBytes& read, int index) {
+// Where face `index` keeps the table `tag`.
+std::optional<TableSpan> find_table(const ReadFontBytes& read, int index, const char (&tag)[5]) {
     const std::optional<std::uint64_t> face = face_offset(read, index);
     if (!face)
         return std::nullopt;
@@ -166,14 +164,34 @@ std::optional<CharCoverage> read_char_coverage(const ReadFontBytes& read, int in
     const std::string directory = read(*face + 12, 16 * table_count);
     if (directory.size() < 16 * table_count)
         return std::nullopt;
-
-    std::uint32_t cmap_at = 0, cmap_length = 0;
     for (std::size_t i = 0; i < table_count; ++i) {
-        if (directory.compare(16 * i, 4, "cmap") == 0) {
-            cmap_at = u32(directory, 16 * i + 8);
-            cmap_length = u32(directory, 16 * i + 12);
-        }
+        if (directory.compare(16 * i, 4, tag) == 0)
+            return TableSpan{u32(directory, 16 * i + 8), u32(directory, 16 * i + 12)};
     }
+    return std::nullopt;
+}
+
+ReadFontBytes read_from(std::string_view font_file) {
+    return [font_file](std::uint64_t offset, std::size_t size) {
+        if (offset >= font_file.size())
+            return std::string();
+        return std::string(font_file.substr(static_cast<std::size_t>(offset), size));
+    };
+}
+
+}  // namespace
+
+bool CharCoverage::has(char32_t c) const {
+    auto after = std::upper_bound(ranges.begin(), ranges.end(), c,
+                                  [](char32_t value, const CharRange& range) { return value < range.first; });
+    return after != ranges.begin() && c <= std::prev(after)->last;
+}
+
+std::optional<CharCoverage> read_char_coverage(const ReadFontBytes& read, int index) {
+    const std::optional<TableSpan> cmap_table = find_table(read, index, "cmap");
+    if (!cmap_table)
+        return std::nullopt;
+    const auto [cmap_at, cmap_length] = *cmap_table;
     if (cmap_length < 4 || cmap_length > largest_map)
         return std::nullopt;
     // The map is read whole: a format 4 table's own length field overflows in large fonts.
@@ -214,13 +232,24 @@ std::optional<CharCoverage> read_char_coverage(const ReadFontBytes& read, int in
 }
 
 std::optional<CharCoverage> char_coverage_of(std::string_view font_file, int index) {
-    return read_char_coverage(
-        [font_file](std::uint64_t offset, std::size_t size) {
-            if (offset >= font_file.size())
-                return std::string();
-            return std::string(font_file.substr(static_cast<std::size_t>(offset), size));
-        },
-        index);
+    return read_char_coverage(read_from(font_file), index);
+}
+
+std::optional<double> em_share_of_height(std::string_view font_file, int index) {
+    const ReadFontBytes read = read_from(font_file);
+    const std::optional<TableSpan> head = find_table(read, index, "head");
+    const std::optional<TableSpan> hhea = find_table(read, index, "hhea");
+    if (!head || !hhea)
+        return std::nullopt;
+    const std::string units = read(head->offset + 18, 2);
+    const std::string heights = read(hhea->offset + 4, 4);
+    if (units.size() < 2 || heights.size() < 4)
+        return std::nullopt;
+    const auto ascender = static_cast<std::int16_t>(u16(heights, 0));
+    const auto descender = static_cast<std::int16_t>(u16(heights, 2));
+    if (u16(units, 0) == 0 || ascender - descender <= 0)
+        return std::nullopt;
+    return static_cast<double>(u16(units, 0)) / (ascender - descender);
 }
 
 FaceSearch::FaceSearch(std::vector<FontFace> faces, ReadFilePart read_part)

@@ -1,7 +1,7 @@
 #pragma once
-// Which characters a font face has, read from the face's character map ('cmap') without loading
-// the whole file: fonts that may serve a character are looked through by their maps alone.
-// The same on every system.
+// What a font file tells about its faces without being loaded: which characters a face has, read
+// from its character map ('cmap') alone, so that fonts that may serve a character are looked
+// through by their maps; and the size of its em. The same on every system.
 
 #include <cstddef>
 #include <cstdint>
@@ -63,6 +63,11 @@ class FaceSearch {
     std::size_t maps_read_ = 0;  // faces_[0 .. maps_read_) have their map in maps_
     ReadFilePart read_part_;
 };
+
+// The em square as a share of the height a face is sized by (ascender minus descender in its
+// 'hhea' table). Faces merged into one font are sized to one em, not to one height: scripts with
+// tall marks (Devanagari, Thai) have a tall line and would otherwise come out small.
+std::optional<double> em_share_of_height(std::string_view font_file, int index = 0);
 
 // The file names the program can read fonts from: .ttf, .otf and .ttc, in any letter case.
 bool is_font_file_name(std::string_view name);

@@ -55,7 +55,13 @@ struct Source {
     std::string_view bytes;
     int index = 0;
     platform::CharCoverage coverage;
+    double em_share = 1.0;  // of the height ImGui sizes the face by
 };
+
+Source make_source(std::string_view bytes, int index, platform::CharCoverage coverage) {
+    return Source{bytes, index, std::move(coverage),
+                  platform::em_share_of_height(bytes, index).value_or(1.0)};
+}
 
 const Source* load_source(const platform::FontFace& face) {
     static std::map<std::pair<std::filesystem::path, int>, std::unique_ptr<Source>> loaded;
@@ -65,7 +71,7 @@ const Source* load_source(const platform::FontFace& face) {
         std::unique_ptr<Source> source;
         if (const std::optional<std::string_view> bytes = platform::map_font_file(face.file)) {
             if (auto coverage = platform::char_coverage_of(*bytes, face.index))
-                source = std::make_unique<Source>(Source{*bytes, face.index, std::move(*coverage)});
+                source = std::make_unique<Source>(make_source(*bytes, face.index, std::move(*coverage)));
         }
         found = loaded.emplace(key, std::move(source)).first;
     }
@@ -76,7 +82,7 @@ const Source* built_in_face() {
     static const Source source = [] {
         const std::string_view bytes(reinterpret_cast<const char*>(fallback_face_ttf),
                                      fallback_face_ttf_size);
-        return Source{bytes, 0, platform::char_coverage_of(bytes).value_or(platform::CharCoverage{})};
+        return make_source(bytes, 0, platform::char_coverage_of(bytes).value_or(platform::CharCoverage{}));
     }();
     return &source;
 }
@@ -148,25 +154,6 @@ FontSet& current_set() {
     return font_sets[ImGui::GetIO().Fonts];
 }
 
-// ImGui sizes a font's look-up table by its highest character, so U+FFFD alone would give every
-// face a table of 65,534 entries (6 bytes each). The glyph stays the font's fallback glyph and
-// leaves the table, which then ends at the highest character really in use.
-void keep_replacement_out_of_table(ImFont& font) {
-    const ImFontGlyph* found = font.FindGlyphNoFallback(replacement_char);
-    if (found == nullptr)
-        return;
-    const std::ptrdiff_t index = found - font.Glyphs.Data;
-    font.Glyphs[static_cast<int>(index)].Codepoint = 0;  // a NUL ends every text, so it is never looked up
-    font.BuildLookupTable();
-    font.FallbackGlyph = &font.Glyphs[static_cast<int>(index)];
-    font.FallbackChar = replacement_char;
-    font.FallbackAdvanceX = font.FallbackGlyph->AdvanceX;
-    for (int c = 0; c < font.IndexLookup.Size; ++c) {
-        if (font.IndexLookup[c] == static_cast<ImWchar>(-1))
-            font.IndexAdvanceX[c] = font.FallbackAdvanceX;
-    }
-}
-
 template <typename Visit>
 void for_each_char(const ImFontGlyphRangesBuilder& chars, Visit visit) {
     for (int word = 0; word < chars.UsedChars.Size; ++word) {
@@ -208,7 +195,8 @@ void add_face(FontSet& set, ImFontAtlas& atlas, const Face& face) {
 
     std::vector<std::pair<const Source*, ImFontGlyphRangesBuilder>> parts;
     parts.emplace_back(chain.front(), ImFontGlyphRangesBuilder());
-    for_each_char(face.asked, [&](char32_t c) {
+    // True when the character goes into the font; false when no face has it.
+    const auto route = [&](char32_t c) {
         const Source* source = nullptr;
         for (const Source* candidate : chain) {
             if (candidate->coverage.has(c)) {
@@ -219,16 +207,28 @@ void add_face(FontSet& set, ImFontAtlas& atlas, const Face& face) {
         if (source == nullptr)
             source = fallback_source(c);
         if (source == nullptr)
-            return;
+            return false;
         auto part =
             std::find_if(parts.begin(), parts.end(), [&](const auto& p) { return p.first == source; });
         if (part == parts.end())
             part = parts.insert(parts.end(), {source, ImFontGlyphRangesBuilder()});
         part->second.AddChar(static_cast<ImWchar>(c));
-    });
-    const float pixels = face.points * set.scale;
-    for (std::size_t i = 0; i < parts.size(); ++i)
+        return true;
+    };
+    bool lacks_some = false;
+    for_each_char(face.asked, [&](char32_t c) { lacks_some |= !route(c); });
+    // A character no face has is drawn as U+FFFD, which only such a face holds: ImGui sizes a
+    // font's look-up table by its highest character, and U+FFFD would stretch every face's table
+    // to 65,534 entries (6 bytes each, filled anew at every rebuild).
+    if (lacks_some)
+        route(replacement_char);
+    // Every part is sized to the primary's em.
+    const double em_pixels = face.points * set.scale * chain.front()->em_share;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const float pixels =
+            i == 0 ? face.points * set.scale : static_cast<float>(em_pixels / parts[i].first->em_share);
         add_source(set, atlas, *parts[i].first, parts[i].second, pixels, i > 0);
+    }
 }
 
 void build(FontSet& set) {
@@ -240,8 +240,6 @@ void build(FontSet& set) {
     for (const Face& face : set.faces)
         add_face(set, atlas, face);
     atlas.Build();
-    for (ImFont* font : atlas.Fonts)
-        keep_replacement_out_of_table(*font);
     set.stale = false;
     ++set.builds;
 }
@@ -279,7 +277,6 @@ void install_fonts(float scale) {
         for (ImWchar digit = '0'; digit <= '9'; ++digit)
             face.asked.AddChar(digit);
         face.asked.AddChar(0x2026);
-        face.asked.AddChar(replacement_char);
     }
     set.faces[0].asked.AddRanges(body_start_ranges);
     build(set);
@@ -306,19 +303,28 @@ ImFont* mono_font() {
 }
 
 void need_glyphs(std::string_view utf8, ImFont* font) {
-    const char* s = utf8.data();
-    const char* const end = s + utf8.size();
+    // Runs over every text of every frame: the look-up is ImGui's own table read in place, and
+    // two-byte characters (Cyrillic, Greek, Latin with marks) are decoded here without a call.
+    const ImWchar* const table = font->IndexLookup.Data;
+    const auto table_size = static_cast<unsigned>(font->IndexLookup.Size);
+    const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* const end = s + utf8.size();
     while (s < end) {
-        unsigned int c = static_cast<unsigned char>(*s);
+        unsigned int c = *s;
         if (c < 0x80) {
             ++s;
+        } else if (c >= 0xC2 && c < 0xE0 && s + 1 < end && (s[1] & 0xC0) == 0x80) {
+            c = ((c & 0x1F) << 6) | (s[1] & 0x3F);
+            s += 2;
         } else {
-            // ImGui's own decoder: the characters it will draw, U+FFFD for what is not UTF-8.
-            s += ImTextCharFromUtf8(&c, s, end);
+            // ImGui's own decoder for the rest: the characters it will draw, U+FFFD for what is
+            // not UTF-8.
+            s += ImTextCharFromUtf8(&c, reinterpret_cast<const char*>(s), reinterpret_cast<const char*>(end));
         }
-        // Control characters are never drawn as glyphs; U+FFFD is every face's fallback glyph.
-        if (c < 0x20 || c == replacement_char ||
-            font->FindGlyphNoFallback(static_cast<ImWchar>(c)) != nullptr)
+        if (c < table_size && table[c] != static_cast<ImWchar>(-1))
+            continue;
+        // Line breaks are not drawn, and a tab is drawn as spaces.
+        if (c == '\n' || c == '\r' || c == '\t')
             continue;
         note_missing(font, c);
     }

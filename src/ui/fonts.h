@@ -16,7 +16,7 @@ inline constexpr float heading_text_size = 20.0f;
 // Looks up the system UI face and a monospace face (any installed face with Cyrillic where the
 // system UI face is missing, the face built into the program where there is none) and builds the
 // atlas at the content scale. The body face starts with Latin and Russian letters, the others with
-// the space, the digits, the ellipsis and U+FFFD alone: the texts of the first frame bring the rest.
+// the space, the digits and the ellipsis alone: the texts of the first frame bring the rest.
 void install_fonts(float content_scale);
 // The same faces at another content scale, with every character met so far.
 void rescale_fonts(float content_scale);

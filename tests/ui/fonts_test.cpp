@@ -98,15 +98,10 @@ const SeenWidget& input_field(const FrameHarness& ui) {
     return nothing;
 }
 
-TEST(Fonts, EverySizeIsRegisteredWithTheReplacementCharacterAndTheIdsAreMonospace) {
+TEST(Fonts, EverySizeIsRegisteredAndTheIdsAreMonospace) {
     FrameHarness ui;
-    for (float points : {14.0f, 20.0f, 11.5f, 12.0f, 13.0f, 18.0f, 19.0f}) {
-        const ImFont* font = ui_font(points);
-        EXPECT_EQ(font->FontSize, points);
-        // What no face has is drawn as U+FFFD, not as "?".
-        EXPECT_EQ(font->FallbackChar, IM_UNICODE_CODEPOINT_INVALID) << points;
-        EXPECT_NE(font->FallbackGlyph, font->FindGlyphNoFallback('?')) << points;
-    }
+    for (float points : {14.0f, 20.0f, 11.5f, 12.0f, 13.0f, 18.0f, 19.0f})
+        EXPECT_EQ(ui_font(points)->FontSize, points);
     EXPECT_NE(mono_font(), ui_font(14.0f));
     EXPECT_EQ(mono_font()->FontSize, 14.0f);
     if (!platform::system_font_file(platform::FontKind::monospace))
@@ -207,6 +202,9 @@ TEST(GlyphsOnDemand, ACharacterNoFaceHasShowsAsReplacementAndIsAskedForOnce) {
     ui.frame();
     const int builds = font_atlas_builds();
     const ImFont* body = ui_font(body_text_size);
+    // Drawn as U+FFFD, not as "?".
+    EXPECT_EQ(body->FallbackChar, IM_UNICODE_CODEPOINT_INVALID);
+    EXPECT_EQ(body->FallbackGlyph, body->FindGlyphNoFallback(IM_UNICODE_CODEPOINT_INVALID));
     for (ImWchar c : no_font_has) {
         EXPECT_FALSE(some_face_has(c));
         EXPECT_FALSE(has_glyph(body, c));
@@ -247,7 +245,7 @@ TEST(GlyphsOnDemand, OnlyRowsInViewAreCheckedAndEachNewCharacterRebuildsOnce) {
 TEST(GlyphsOnDemand, TheDataPathAndTheAboutWindowBringTheirCharacters) {
     SKIP_WITHOUT_TEST_FONTS();
     FrameHarness ui;
-    override_data_dir_for_tests(ui.folder / "データ €");
+    override_data_dir_for_tests(ui.folder / u8"データ €");
     ui.frame();
     EXPECT_TRUE(has_glyph(ui_font(11.5f), 0x30C7));  // デ, in the status bar's face
     EXPECT_FALSE(has_glyph(ui_font(body_text_size), 0x30C7)) << "faces hold only their own texts";
@@ -264,9 +262,9 @@ TEST(GlyphsOnDemand, FacesHoldTheirOwnCharactersAndLookUpTablesEndAtThem) {
     // The heading face shows "Тамбрик 0.1" only when the about window opens: it has no Ж.
     EXPECT_FALSE(has_glyph(ui_font(heading_text_size), 0x0416));
     EXPECT_TRUE(has_glyph(ui_font(body_text_size), 0x0416));
-    // U+FFFD is each face's fallback glyph without stretching its table to U+FFFD.
+    // With nothing missing, no face holds U+FFFD, which would stretch its look-up table to 64K.
     for (float points : {14.0f, 20.0f, 11.5f, 12.0f, 13.0f, 18.0f, 19.0f}) {
-        EXPECT_LE(ui_font(points)->IndexLookup.Size, 0x2200) << points;  // … is the highest: U+2026
+        EXPECT_LE(ui_font(points)->IndexLookup.Size, 0x2200) << points;  // № is the highest: U+2116
     }
     EXPECT_LE(mono_font()->IndexLookup.Size, 0x2200);
 }

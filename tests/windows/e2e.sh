@@ -57,11 +57,8 @@ status=0
 pass "without a display: one 'Error: ' line on standard error, status 1"
 
 # --- In Xvfb ------------------------------------------------------------------------------------
-# The system fonts the program looks for: stand-ins from Debian, since Wine ships neither.
-fonts="$WINEPREFIX/drive_c/windows/Fonts"
-mkdir -p "$fonts"
-cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$fonts/segoeui.ttf"
-cp /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf "$fonts/consola.ttf"
+# The system fonts the program looks for: stand-ins from Debian, since Wine ships none of them.
+"$(dirname "$0")/../../tools/windows/stand-in-fonts.sh" "$WINEPREFIX"
 
 start_x_server
 restart_wine

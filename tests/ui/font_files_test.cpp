@@ -1,5 +1,7 @@
-// Reading which characters a font file has, checked against stb_truetype, the rasteriser that
-// builds the atlas: a face is chosen for a character exactly when the atlas will find its glyph.
+// Font files: which characters a face has, checked against stb_truetype, the rasteriser that
+// builds the atlas (a face is chosen for a character exactly when the atlas will find its glyph),
+// and which installed face the system offers for a character. The Windows order of faces is
+// tested in tests/windows.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "platform/font_coverage.h"
+#include "platform/platform.h"
 
 // A private copy of the rasteriser: ImGui's own is internal to it on some builds.
 #define STBTT_STATIC
@@ -141,6 +144,35 @@ TEST(FontCoverage, FontFileNames) {
         EXPECT_TRUE(platform::is_font_file_name(name)) << name;
     for (const char* name : {"a.pcf", "b.pfb", "ttf", ".tt", "font.ttf.bak", "x.woff2"})
         EXPECT_FALSE(platform::is_font_file_name(name)) << name;
+}
+
+#ifndef _WIN32
+TEST(FontFallback, FontconfigNamesAnInstalledFaceForEachScript) {
+    if (installed_test_faces().size() < 6)
+        GTEST_SKIP() << "the test fonts are not all installed (tools/install-deps.sh fonts)";
+    const std::pair<char32_t, const char*> cases[] = {
+        {U'Ж', "DejaVuSans.ttf"}, {U'€', "DejaVuSans.ttf"}, {U'中', "wqy-microhei.ttc"},
+        {U'ㄱ', "wqy-microhei.ttc"}, {U'क', "Lohit-Devanagari.ttf"}, {U'ก', "Loma.ttf"},
+    };
+    for (const auto& [c, file] : cases) {
+        const std::optional<FontFace> face = platform::font_face_with(c);
+        ASSERT_TRUE(face) << "U+" << std::hex << static_cast<unsigned>(c);
+        EXPECT_EQ(face->file.filename(), file);
+        // The face that fontconfig names has the character by our own reading of its map, too.
+        EXPECT_TRUE(platform::char_coverage_of(whole_file(face->file), face->index)->has(c)) << file;
+    }
+    EXPECT_FALSE(platform::font_face_with(0x0378));
+}
+#endif
+
+TEST(FontFiles, AreMappedWhole) {
+    const std::vector<FontFace> faces = installed_test_faces();
+    if (faces.empty())
+        GTEST_SKIP() << "none of the test fonts is installed (tools/install-deps.sh fonts)";
+    const std::optional<std::string_view> mapped = platform::map_font_file(faces[0].file);
+    ASSERT_TRUE(mapped);
+    EXPECT_EQ(std::string(*mapped), whole_file(faces[0].file));
+    EXPECT_FALSE(platform::map_font_file(faces[0].file.parent_path() / "no such font.ttf"));
 }
 
 }  // namespace
