@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstddef>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -126,7 +127,11 @@ const Source* fallback_source(char32_t c) {
     auto known = found.find(c);
     if (known == found.end()) {
         const std::optional<platform::FontFace> face = platform::font_face_with(c);
-        known = found.emplace(c, face ? load_source(*face) : nullptr).first;
+        const Source* source = face ? load_source(*face) : nullptr;
+        // The face is taken only where the rasteriser will find the glyph by the same map.
+        if (source != nullptr && !source->coverage.has(c))
+            source = nullptr;
+        known = found.emplace(c, source).first;
     }
     return known->second;
 }
@@ -323,8 +328,8 @@ void need_glyphs(std::string_view utf8, ImFont* font) {
         }
         if (c < table_size && table[c] != static_cast<ImWchar>(-1))
             continue;
-        // Line breaks are not drawn, and a tab is drawn as spaces.
-        if (c == '\n' || c == '\r' || c == '\t')
+        // Line breaks are not drawn, a tab is drawn as spaces, and a NUL ends what ImGui draws.
+        if (c == '\n' || c == '\r' || c == '\t' || c == 0)
             continue;
         note_missing(font, c);
     }
