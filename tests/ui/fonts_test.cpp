@@ -170,8 +170,9 @@ TEST(GlyphsOnDemand, TypedPastedAndEditedCharactersComeInTheFrameAfter) {
     EXPECT_EQ(input_field(ui).text, "€");
     EXPECT_TRUE(has_glyph(ui_font(body_text_size), 0x20AC));
 
-    // Several at once, as a paste brings them: one rebuild.
-    ui.type(" → 中文 ✓ ש");
+    // Pasted with Ctrl+V: several at once, one rebuild.
+    ui.paste(" → 中文 ✓ ש");
+    EXPECT_EQ(input_field(ui).text, "€ → 中文 ✓ ש");
     EXPECT_EQ(font_atlas_builds(), ++builds);
     EXPECT_EQ(missing_glyphs(ui), std::vector<std::string>{});
 

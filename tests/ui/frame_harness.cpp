@@ -16,7 +16,7 @@ namespace {
 
 constexpr double frame_step = 1.0 / 64.0;       // exact in binary
 constexpr double relayout_step = 1.0 / 4096.0;  // ImGui wants time to pass between two frames
-constexpr int enter_index = 1, s_index = 2, n_index = 3, other_index = 4;
+constexpr int enter_index = 1, s_index = 2, n_index = 3, other_index = 4, v_index = 5;
 
 int key_index(Key key) {
     switch (key) {
@@ -60,6 +60,11 @@ FrameHarness::FrameHarness() : folder(fresh_folder()) {
     io.LogFilename = nullptr;
     io.DisplaySize = ImVec2(1000.0f, 680.0f);
     io.KeyMap[ImGuiKey_Enter] = enter_index;
+    io.KeyMap[ImGuiKey_V] = v_index;
+    io.ClipboardUserData = &clipboard_;
+    io.GetClipboardTextFn = [](void* clipboard) {
+        return static_cast<const std::string*>(clipboard)->c_str();
+    };
     install_fonts(1.0f);
     install_style(1.0f);
     apply_theme(app.dark);
@@ -143,6 +148,17 @@ void FrameHarness::key_down(Key key, bool ctrl) {
 void FrameHarness::key_up(Key key) {
     ImGuiIO& io = ImGui::GetIO();
     io.KeysDown[key_index(key)] = false;
+    io.KeyCtrl = false;
+    frame();
+}
+
+void FrameHarness::paste(std::string_view utf8) {
+    clipboard_ = std::string(utf8);
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyCtrl = true;
+    io.KeysDown[v_index] = true;
+    frame();
+    io.KeysDown[v_index] = false;
     io.KeyCtrl = false;
     frame();
 }
