@@ -289,6 +289,10 @@ void install_fonts(float scale) {
 
 void rescale_fonts(float scale) {
     FontSet& set = current_set();
+    if (set.primaries.ui == nullptr) {
+        install_fonts(scale);
+        return;
+    }
     set.scale = scale;
     build(set);
 }
