@@ -2,7 +2,7 @@
 # Builds everything and runs every test (installs what the build and the tests need first).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/install-deps.sh build gui e2e fuzz
+tools/install-deps.sh build gui e2e fuzz fonts
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)"
 ctest --test-dir build --output-on-failure -j "$(nproc)"

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "ui/fonts.h"
 #include "ui/theme.h"
 
 namespace {
@@ -22,6 +23,7 @@ void report(WidgetKind kind, std::string_view text, ImGuiID id, ImU32 color = 0,
     seen.id = id;
     seen.color = color;
     seen.font_size = ImGui::GetFontSize();
+    seen.font = ImGui::GetFont();
     widget_observer->push_back(std::move(seen));
 }
 
@@ -54,6 +56,7 @@ ImVec2 label_size(std::string_view text, ImFont* font) {
 }
 
 void label(std::string_view text, ImFont* font, ImU32 color, float max_width) {
+    need_glyphs(text, font);
     FontScope font_scope(font);
     ImGui::PushStyleColor(ImGuiCol_Text, color);
     const ImVec2 size = label_size(text, font);
@@ -84,6 +87,7 @@ ImVec2 button_size(std::string_view text) {
 }
 
 bool button(const char* text) {
+    need_glyphs(text, ui_font(body_text_size));
     FontScope font_scope(ui_font(body_text_size));
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, button_padding());
     const bool clicked = ImGui::Button(text);
@@ -98,6 +102,7 @@ ImVec2 small_button_size(std::string_view text) {
 }
 
 bool small_button(const char* text) {
+    need_glyphs(text, ui_font(body_text_size));
     FontScope font_scope(ui_font(body_text_size));
     const bool clicked = ImGui::SmallButton(text);
     report(WidgetKind::small_button, text, ImGui::GetItemID());
@@ -118,6 +123,10 @@ FieldResponse text_field(const char* imgui_label, std::string* text, const char*
         response.changed = ImGui::InputText(imgui_label, text);
     }
     response.deactivated = ImGui::IsItemDeactivated();
+    // ImGui draws the field's text itself; a letter typed or pasted is in the buffer by now.
+    need_glyphs(*text, ui_font(body_text_size));
+    if (hint != nullptr && text->empty())
+        need_glyphs(hint, ui_font(body_text_size));
     report(WidgetKind::text_field, *text, ImGui::GetItemID(), 0, hint);
     return response;
 }

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/../.."
 root=$PWD
 started=$SECONDS
 
-tools/install-deps.sh build windows e2e
+tools/install-deps.sh build windows e2e fonts
 tools/windows/build-deps.sh build-win-deps
 prefix=$root/build-win-deps/prefix
 
@@ -33,12 +33,9 @@ trap cleanup EXIT
 echo "windows: creating the Wine prefix ($((SECONDS - started)) s so far)"
 "$wine" wineboot -i >/dev/null 2>&1
 "$wineserver" -w
-# The system fonts the program and the window tests look for; Wine ships neither, so Debian's
-# fonts stand in for them.
-fonts=$WINEPREFIX/drive_c/windows/Fonts
-mkdir -p "$fonts"
-cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$fonts/segoeui.ttf"
-cp /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf "$fonts/consola.ttf"
+# The system fonts and fallback faces the program and the tests look for; Wine ships none of
+# them, so Debian's fonts stand in for them.
+tools/windows/stand-in-fonts.sh "$WINEPREFIX"
 
 passed=0
 failed=0
