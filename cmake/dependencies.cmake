@@ -32,6 +32,8 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(SIMDJSON REQUIRED IMPORTED_TARGET simdjson)
 if(NOT WIN32)
     pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+    # Only to find and raise the window of a copy already running.
+    pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 endif()
 if(TAMBRIK_BUILD_GUI)
     pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui stb)

@@ -24,10 +24,13 @@ struct App {
     bool dark = true;
 
     // Run-time state only.
-    std::string new_title;      // the input row's text
-    std::string error_text;     // red line in the status bar; empty means none
+    std::string new_title;   // the input row's text
+    std::string error_text;  // red line in the status bar; empty means none
     std::optional<Notice> notice;
     double last_autosave = 0.0;  // input-clock time of the last automatic save attempt
     bool dirty = false;          // changes not yet written to the data file
     bool show_about = false;
+    // The data file on disk was neither loaded nor kept under another name, so no save may
+    // replace it: saves then stop at the temporary file.
+    bool data_file_must_stay = false;
 };

@@ -2,11 +2,21 @@
 
 #include <cstdio>
 
+#include "platform/platform.h"
 #include "result.h"
 #include "shell/shell.h"
+#include "store/store.h"
 #include "ui/ui.h"
 
 Result<void> run_app() {
+    // One copy per data file: two would each save over the other's records. A second start
+    // shows the copy that runs and ends without writing anything.
+    const std::filesystem::path folder = data_dir();
+    if (platform::lock_folder(folder) == platform::FolderLock::held_elsewhere) {
+        platform::bring_other_copy_to_front(app_name, folder);
+        return {};
+    }
+
     shell::WindowOptions options;
     options.title = app_name;
     options.width = 1000.0f;

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 declare -A group_packages=(
-    [build]="cmake g++ make pkg-config libsimdjson-dev libfontconfig-dev fontconfig fonts-dejavu-core libgtest-dev libbenchmark-dev"
+    [build]="cmake g++ make pkg-config libsimdjson-dev libfontconfig-dev libx11-dev fontconfig fonts-dejavu-core libgtest-dev libbenchmark-dev"
     [gui]="libimgui-dev libglfw3-dev libgl-dev libgl1-mesa-dri"
     [e2e]="xvfb xauth xdotool x11-utils imagemagick python3-xlib libgl1-mesa-dri"
     [windows]="g++-mingw-w64-x86-64-posix wine64 dpkg-dev libgl1 libxrandr2 libxi6 libxcursor1 libxrender1 libxext6 libxinerama1 libxcomposite1"

@@ -105,12 +105,17 @@ int main(int argc, char** argv) {
         auto file = platform::create_for_writing(plain_file);
         if (file) {
             (void)platform::write_all(*file, text);
-            platform::flush_file(*file);
-            platform::close_file(*file);
+            (void)platform::flush_file(*file);
+            (void)platform::close_file(*file);
         }
     });
     const double save_ms = best_ms(runs, [&] { (void)write_data_file(app, data_file); });
     report("write_data_file (with backup)", save_ms, "write + fsync", plain_ms, 2.0);
+    // Where the file system has no hard links, the backup is a copy (put on the disk).
+    platform::set_fault_plan({{platform::FileCall::link, 1, 1 << 30, 1}});
+    const double copied_save_ms = best_ms(runs, [&] { (void)write_data_file(app, data_file); });
+    platform::set_fault_plan({});
+    report("write_data_file (backup copied)", copied_save_ms, "write + fsync", plain_ms, 2.0);
     const double backup_ms = best_ms(runs, [&] {
         (void)platform::copy_file(data_file, folder / "copy.json", platform::CopyMode::replace_existing);
     });
@@ -125,15 +130,16 @@ int main(int argc, char** argv) {
     });
     const double load_ms = best_ms(runs, [&] { sink += load_app(data_file).items.size(); });
     report("load_app (read + parse into Items)", load_ms, "simdjson dom::parser::load", simdjson_ms, 2.5);
+    const auto read_whole = [&] { return platform::read_regular_file(data_file, std::size_t{1} << 40, 0); };
     const double parse_ms = best_ms(runs, [&] {
-        auto bytes = platform::read_file(data_file);
-        auto envelope = parse_envelope(*bytes);
+        auto read = read_whole();
+        auto envelope = parse_envelope(read.bytes.view());
         sink += envelope ? envelope->items.size() : 0;
     });
-    std::printf("  read_file + parse_envelope (which copies the text once more for the parser): %.1f ms\n",
+    std::printf("  read + parse_envelope (which copies the text once more for the parser): %.1f ms\n",
                 parse_ms);
-    const double read_ms = best_ms(runs, [&] { sink += platform::read_file(data_file)->size(); });
-    std::printf("  read_file alone: %.1f ms\n", read_ms);
+    const double read_ms = best_ms(runs, [&] { sink += read_whole().bytes.size; });
+    std::printf("  read alone: %.1f ms\n", read_ms);
 
     std::error_code ignored;
     for (const char* name :

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "result.h"
 
@@ -31,17 +33,63 @@ std::string os_error_text(int code);
 
 // --- Files -----------------------------------------------------------------------------------
 
-// The whole file; nullopt when it is missing or cannot be read.
+// The whole file; nullopt when it is missing or cannot be read (fonts and other small files).
 std::optional<std::string> read_file(const path& file);
 
-// Creates the folder and every missing folder above it. Failures are the caller's to ignore.
-void create_directories(const path& folder);
+// A file's bytes followed by `spare` bytes of room that is left uninitialised (a parser uses it
+// as padding): nothing is written into memory twice, and nothing is copied once read.
+struct FileBytes {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+    std::size_t capacity = 0;  // size plus the spare room, at least
+    std::string_view view() const { return {data.get(), size}; }
+};
+
+enum class ReadStatus {
+    read,
+    missing,     // no such file (a link to nothing counts as missing)
+    not_a_file,  // a folder, a pipe, a device, a loop of links: never opened for reading
+    too_large,   // larger than the limit: not read at all
+    failed,      // the system refused or failed the read; `error` says why
+};
+struct ReadResult {
+    ReadStatus status = ReadStatus::failed;
+    FileBytes bytes;
+    std::string error;
+};
+// Reads a regular file whole. Never blocks on a pipe or a device.
+ReadResult read_regular_file(const path& file, std::size_t max_size, std::size_t spare);
+
+// Creates the folder and every missing folder above it; a folder that exists is no failure.
+Result<void> create_directories(const path& folder);
 
 // True when the file's attributes can be queried (links followed).
 bool file_exists(const path& file);
+// True for a regular file (links followed): the only kind that is ever read or copied.
+bool is_regular_file(const path& file);
+
+// Tells whether two names lead to one file (links followed): same device and same file number.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t number = 0;
+    std::uint64_t size = 0;
+    bool same_file(const FileIdentity& other) const {
+        return device == other.device && number == other.number;
+    }
+};
+std::optional<FileIdentity> file_identity(const path& file);
+
+// The names in a folder (not "." and ".."); empty when it cannot be listed.
+std::vector<path> folder_entries(const path& folder);
 
 enum class CopyMode { replace_existing, fail_if_exists };
+// Copies a regular file and puts the copy on the disk before returning.
 Result<void> copy_file(const path& from, const path& to, CopyMode mode);
+// Gives the file `from` (links followed) the second name `to`, which must not exist yet. Costs no
+// room and needs no read access; fails where the file system has no such links.
+Result<void> link_file(const path& from, const path& to);
+// Removes a file; a missing one is no failure.
+Result<void> remove_file(const path& file);
 
 // An open file for writing. `native` is a descriptor on POSIX and a HANDLE on Windows.
 struct WriteHandle {
@@ -53,9 +101,10 @@ Result<WriteHandle> create_for_writing(const path& file);
 // Writes every byte, repeating short and interrupted writes.
 // A write that takes nothing fails with "failed to write whole buffer".
 Result<void> write_all(WriteHandle file, std::string_view bytes);
-// Asks the system to put the file's buffers on the disk; failures are ignored.
-void flush_file(WriteHandle file);
-void close_file(WriteHandle file);
+// Puts the file's buffers on the disk. A failure means the bytes may never reach it.
+Result<void> flush_file(WriteHandle file);
+// A failed close may be the first report of a failed write-back.
+Result<void> close_file(WriteHandle file);
 // Renames `from` over `to`, replacing it.
 Result<void> replace_file(const path& from, const path& to);
 // Makes a rename inside this folder durable (POSIX: fsync of the folder). Failures are ignored.
@@ -79,6 +128,44 @@ void catch_stop_requests(void (*on_request)());
 // The program that shows a folder: explorer.exe in the Windows folder on Windows, "xdg-open"
 // (found on the search path) elsewhere.
 std::string file_manager_program();
+
+// --- One copy per data folder ----------------------------------------------------------------
+
+enum class FolderLock {
+    taken,           // this process holds the folder until it ends
+    held_elsewhere,  // another running process holds it
+    unavailable,     // no lock to be had here (the folder cannot be opened, no locking)
+};
+// Takes the system's lock on the folder for the rest of the process's life. The system drops it
+// when the process ends, however it ends, so a crash leaves no stale lock behind.
+FolderLock lock_folder(const path& folder);
+
+// Brings to the front the window titled `title` of another running copy of the program whose
+// executable lies in `folder`, where the system allows it. False when there is none to be found.
+bool bring_other_copy_to_front(const std::string& title, const path& folder);
+
+// --- Fault injection (tests only) ------------------------------------------------------------
+
+// The system calls of the file functions above, as tests name them.
+enum class FileCall { open, read, create, write, flush, close, rename, link, remove, make_folder };
+
+// Makes the `nth` matching call (counted from 1; any call when `call` is empty) and the
+// `repeat` - 1 matching calls after it fail with the system error `error` before they reach the
+// system, or end the process there as a kill would when `crash` is set.
+struct FaultRule {
+    std::optional<FileCall> call;
+    int nth = 1;
+    int repeat = 1;
+    int error = 0;
+    bool crash = false;
+};
+// Each rule counts its own calls; the first rule that fails a call decides. Empty: no faults.
+void set_fault_plan(std::vector<FaultRule> rules);
+// The calls the first rule has counted so far.
+int fault_plan_calls();
+
+// For the platform files only: the error to fail this call with, or 0 to make it.
+int injected_fault(FileCall call);
 
 // --- Fonts -----------------------------------------------------------------------------------
 

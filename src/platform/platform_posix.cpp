@@ -1,10 +1,13 @@
 // The operating-system layer on Linux and other POSIX systems.
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +18,8 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <limits>
+#include <memory>
 #include <thread>
 
 #include "platform/platform.h"
@@ -42,21 +47,62 @@ int to_fd(WriteHandle file) {
     return returned == 0 ? buffer : nullptr;
 }
 
+// Every file system call goes through here, so that the tests' fault plan can fail it.
+template <class Call>
+auto system_call(FileCall kind, Call&& call) -> decltype(call()) {
+    if (const int error = injected_fault(kind)) {
+        errno = error;
+        return -1;
+    }
+    return call();
+}
+
+// The same, repeated while a signal interrupts it.
+template <class Call>
+auto repeating(FileCall kind, Call&& call) -> decltype(call()) {
+    for (;;) {
+        const auto result = system_call(kind, call);
+        if (result != -1 || errno != EINTR) {
+            return result;
+        }
+    }
+}
+
+int open_file(const path& file, int flags, mode_t mode = 0) {
+    const FileCall kind = (flags & O_CREAT) != 0 ? FileCall::create : FileCall::open;
+    return repeating(kind, [&] { return ::open(file.c_str(), flags, mode); });
+}
+
+// Closes for certain; reports a failure the system (or the fault plan) gives. EINTR is no failure:
+// on Linux the descriptor is gone either way, and trying again could close another file.
+Result<void> close_descriptor(int fd) {
+    const int injected = injected_fault(FileCall::close);
+    const int closed = ::close(fd);
+    const int error = injected != 0 ? injected : (closed != 0 ? errno : 0);
+    if (error != 0 && error != EINTR) {
+        return os_failure(error);
+    }
+    return {};
+}
+
+ssize_t read_some(int fd, char* into, std::size_t size) {
+    return repeating(FileCall::read, [&] { return ::read(fd, into, size); });
+}
+
 // Copies what is left of `from` into `to`: in the kernel where it can, else through a buffer.
 Result<void> copy_contents(int from, int to) {
 #ifdef __linux__
     bool copied_any = false;
     for (;;) {
-        const ssize_t copied = copy_file_range(from, nullptr, to, nullptr, std::size_t{1} << 30, 0);
+        const ssize_t copied = repeating(FileCall::write, [&] {
+            return copy_file_range(from, nullptr, to, nullptr, std::size_t{1} << 30, 0);
+        });
         if (copied > 0) {
             copied_any = true;
             continue;
         }
         if (copied == 0 && copied_any) {
             return {};
-        }
-        if (copied < 0 && errno == EINTR) {
-            continue;
         }
         if (copied < 0 && errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) {
             return os_failure(errno);
@@ -66,24 +112,42 @@ Result<void> copy_contents(int from, int to) {
         break;
     }
 #endif
-    std::string buffer(std::size_t{1} << 20, '\0');
+    const std::unique_ptr<char[]> buffer(new char[std::size_t{1} << 20]);
     for (;;) {
-        const ssize_t got = read(from, buffer.data(), buffer.size());
+        const ssize_t got = read_some(from, buffer.get(), std::size_t{1} << 20);
         if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
             return os_failure(errno);
         }
         if (got == 0) {
             return {};
         }
-        WriteHandle target{to};
-        if (auto written = write_all(target, std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+        if (auto written =
+                write_all(WriteHandle{to}, std::string_view(buffer.get(), static_cast<std::size_t>(got)));
             !written) {
             return written;
         }
     }
+}
+
+// Opens a file for reading only if it is a regular one. O_NONBLOCK: opening a pipe that nobody
+// writes to would otherwise wait for a writer forever.
+int open_regular_file(const path& file, struct stat& info) {
+    const int fd = open_file(file, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        return -1;
+    }
+    if (fstat(fd, &info) != 0) {
+        const int code = errno;
+        ::close(fd);
+        errno = code;
+        return -1;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        return -1;
+    }
+    return fd;
 }
 
 }  // namespace
@@ -138,42 +202,108 @@ std::string os_error_text(int code) {
 // --- Files -----------------------------------------------------------------------------------
 
 std::optional<std::string> read_file(const path& file) {
-    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    ReadResult read = read_regular_file(file, std::numeric_limits<std::size_t>::max() / 2, 0);
+    if (read.status != ReadStatus::read) {
         return std::nullopt;
     }
-    std::string contents;
-    struct stat info {};
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        contents.reserve(static_cast<std::size_t>(info.st_size) + 65536);
-    }
-    std::size_t used = 0;
-    for (;;) {
-        // Grow past the expected size by a little, so that the end of the file shows as a read of 0.
-        if (contents.size() - used < 4096) {
-            contents.resize(std::max<std::size_t>(contents.capacity(), used + 65536));
+    return std::string(read.bytes.view());
+}
+
+ReadResult read_regular_file(const path& file, std::size_t max_size, std::size_t spare) {
+    ReadResult result;
+    const int fd = open_file(file, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        const int code = errno;
+        if (code == ENOENT || code == ENOTDIR) {
+            result.status = ReadStatus::missing;
+        } else if (code == ELOOP || code == ENXIO || code == EISDIR) {
+            result.status = ReadStatus::not_a_file;
+        } else {
+            result.error = os_error_text(code);
         }
-        const ssize_t got = read(fd, contents.data() + used, contents.size() - used);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
+        return result;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0) {
+        result.error = os_error_text(errno);
+        ::close(fd);
+        return result;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        result.status = ReadStatus::not_a_file;
+        ::close(fd);
+        return result;
+    }
+    if (static_cast<std::uintmax_t>(info.st_size) > max_size) {
+        result.status = ReadStatus::too_large;
+        ::close(fd);
+        return result;
+    }
+
+    // Room for the size seen plus one byte, so that the end shows as a read of 0 without another
+    // allocation; a file that grows meanwhile gets more.
+    FileBytes& bytes = result.bytes;
+    auto allocate = [&](std::size_t room) {
+        std::unique_ptr<char[]> larger(new (std::nothrow) char[room + spare]);
+        if (larger && bytes.size > 0) {
+            std::memcpy(larger.get(), bytes.data.get(), bytes.size);
+        }
+        bytes.data = std::move(larger);
+        bytes.capacity = room + spare;
+        return bytes.data != nullptr;
+    };
+    std::size_t room = static_cast<std::size_t>(info.st_size) + 1;
+    bool ok = allocate(room);
+    int error = ok ? 0 : ENOMEM;
+    while (ok) {
+        if (bytes.size == room) {
+            room += std::max<std::size_t>(room / 2, 65536);
+            if (!allocate(room)) {
+                error = ENOMEM;
+                break;
             }
-            close(fd);
-            return std::nullopt;
+        }
+        const ssize_t got = read_some(fd, bytes.data.get() + bytes.size, room - bytes.size);
+        if (got < 0) {
+            error = errno;
+            break;
         }
         if (got == 0) {
             break;
         }
-        used += static_cast<std::size_t>(got);
+        bytes.size += static_cast<std::size_t>(got);
+        if (bytes.size > max_size) {
+            ::close(fd);
+            return ReadResult{ReadStatus::too_large, {}, {}};
+        }
     }
-    close(fd);
-    contents.resize(used);
-    return contents;
+    ::close(fd);
+    if (error != 0) {
+        return ReadResult{ReadStatus::failed, {}, os_error_text(error)};
+    }
+    result.status = ReadStatus::read;
+    return result;
 }
 
-void create_directories(const path& folder) {
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
+Result<void> create_directories(const path& folder) {
+    if (folder.empty()) {
+        return {};
+    }
+    struct stat info {};
+    if (stat(folder.c_str(), &info) == 0) {
+        return S_ISDIR(info.st_mode) ? Result<void>{} : os_failure(ENOTDIR);
+    }
+    const path parent = folder.parent_path();
+    if (!parent.empty() && parent != folder) {
+        if (auto above = platform::create_directories(parent); !above) {
+            return above;
+        }
+    }
+    if (repeating(FileCall::make_folder, [&] { return mkdir(folder.c_str(), 0777); }) != 0 &&
+        errno != EEXIST) {
+        return os_failure(errno);
+    }
+    return {};
 }
 
 bool file_exists(const path& file) {
@@ -181,37 +311,77 @@ bool file_exists(const path& file) {
     return stat(file.c_str(), &info) == 0;
 }
 
+bool is_regular_file(const path& file) {
+    struct stat info {};
+    return stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::optional<FileIdentity> file_identity(const path& file) {
+    struct stat info {};
+    if (stat(file.c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+                        static_cast<std::uint64_t>(info.st_size)};
+}
+
+std::vector<path> folder_entries(const path& folder) {
+    std::vector<path> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder.empty() ? path(".") : folder, error), end;
+         !error && entry != end; entry.increment(error)) {
+        names.push_back(entry->path().filename());
+    }
+    return names;
+}
+
 Result<void> copy_file(const path& from, const path& to, CopyMode mode) {
-    const int source = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    const int source = open_regular_file(from, info);
     if (source < 0) {
         return os_failure(errno);
-    }
-    struct stat info {};
-    if (fstat(source, &info) != 0 || S_ISDIR(info.st_mode)) {
-        // A folder opens for reading here but is no file to copy; fail before the target is touched.
-        const int code = S_ISDIR(info.st_mode) ? EISDIR : errno;
-        close(source);
-        return os_failure(code);
     }
     const int create = mode == CopyMode::fail_if_exists ? O_CREAT | O_EXCL : O_CREAT | O_TRUNC;
     // The source's permissions, but writable by its owner: a copy of a read-only file must not
     // stop the next copy from replacing it.
-    const int target = open(to.c_str(), O_WRONLY | O_CLOEXEC | create, (info.st_mode & 0777) | S_IWUSR);
+    const int target = open_file(to, O_WRONLY | O_CLOEXEC | create, (info.st_mode & 0777) | S_IWUSR);
     if (target < 0) {
         const int code = errno;
-        close(source);
+        ::close(source);
         return os_failure(code);
     }
     Result<void> copied = copy_contents(source, target);
-    close(source);
-    if (close(target) != 0 && copied) {
-        copied = os_failure(errno);
+    ::close(source);
+    if (copied) {
+        copied = flush_file(WriteHandle{target});
+    }
+    if (auto closed = close_descriptor(target); copied && !closed) {
+        copied = closed;
+    }
+    if (!copied) {
+        ::unlink(to.c_str());  // half a copy is worth nothing and holds disk space
     }
     return copied;
 }
 
+Result<void> link_file(const path& from, const path& to) {
+    if (repeating(FileCall::link, [&] {
+            return linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW);
+        }) != 0) {
+        return os_failure(errno);
+    }
+    return {};
+}
+
+Result<void> remove_file(const path& file) {
+    if (repeating(FileCall::remove, [&] { return unlink(file.c_str()); }) != 0 && errno != ENOENT) {
+        return os_failure(errno);
+    }
+    return {};
+}
+
 Result<WriteHandle> create_for_writing(const path& file) {
-    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = open_file(file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
         return os_failure(errno);
     }
@@ -220,11 +390,9 @@ Result<WriteHandle> create_for_writing(const path& file) {
 
 Result<void> write_all(WriteHandle file, std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t written = write(to_fd(file), bytes.data(), bytes.size());
+        const ssize_t written =
+            repeating(FileCall::write, [&] { return write(to_fd(file), bytes.data(), bytes.size()); });
         if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
             return os_failure(errno);
         }
         if (written == 0) {
@@ -235,16 +403,19 @@ Result<void> write_all(WriteHandle file, std::string_view bytes) {
     return {};
 }
 
-void flush_file(WriteHandle file) {
-    fsync(to_fd(file));
+Result<void> flush_file(WriteHandle file) {
+    if (repeating(FileCall::flush, [&] { return fsync(to_fd(file)); }) != 0) {
+        return os_failure(errno);
+    }
+    return {};
 }
 
-void close_file(WriteHandle file) {
-    close(to_fd(file));
+Result<void> close_file(WriteHandle file) {
+    return close_descriptor(to_fd(file));
 }
 
 Result<void> replace_file(const path& from, const path& to) {
-    if (rename(from.c_str(), to.c_str()) != 0) {
+    if (repeating(FileCall::rename, [&] { return rename(from.c_str(), to.c_str()); }) != 0) {
         return os_failure(errno);
     }
     return {};
@@ -254,7 +425,7 @@ void flush_folder(const path& folder) {
     const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         fsync(fd);
-        close(fd);
+        ::close(fd);
     }
 }
 
@@ -322,6 +493,146 @@ void catch_stop_requests(void (*on_request)()) {
 
 std::string file_manager_program() {
     return "xdg-open";
+}
+
+// --- One copy per data folder ----------------------------------------------------------------
+
+FolderLock lock_folder(const path& folder) {
+    // O_CLOEXEC: a started file manager must not inherit the lock and keep it after we end.
+    const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return FolderLock::unavailable;
+    }
+    int locked = 0;
+    do {
+        locked = flock(fd, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked == 0) {
+        return FolderLock::taken;  // the descriptor stays open for the rest of the process
+    }
+    const int code = errno;
+    ::close(fd);
+    return code == EWOULDBLOCK ? FolderLock::held_elsewhere : FolderLock::unavailable;
+}
+
+namespace {
+
+std::optional<unsigned long> window_pid(Display* display, Window window, Atom pid_atom) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    std::optional<unsigned long> pid;
+    if (XGetWindowProperty(display, window, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &left,
+                           &data) == Success &&
+        data != nullptr && format == 32 && count == 1) {
+        pid = *reinterpret_cast<unsigned long*>(data);
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return pid;
+}
+
+std::string window_title(Display* display, Window window, Atom name_atom, Atom utf8_atom) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(display, window, name_atom, 0, 1024, False, utf8_atom, &type, &format, &count,
+                           &left, &data) == Success &&
+        data != nullptr && format == 8) {
+        title.assign(reinterpret_cast<const char*>(data), count);
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return title;
+}
+
+// The top-level windows: the window manager's list where there is one, else the root's children.
+std::vector<Window> top_level_windows(Display* display, Window root) {
+    std::vector<Window> windows;
+    const Atom client_list = XInternAtom(display, "_NET_CLIENT_LIST", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, root, client_list, 0, 1 << 16, False, XA_WINDOW, &type, &format, &count,
+                           &left, &data) == Success &&
+        data != nullptr && format == 32) {
+        const auto* listed = reinterpret_cast<const Window*>(data);
+        windows.assign(listed, listed + count);
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    if (windows.empty()) {
+        Window root_back = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int child_count = 0;
+        if (XQueryTree(display, root, &root_back, &parent, &children, &child_count) != 0 &&
+            children != nullptr) {
+            windows.assign(children, children + child_count);
+            XFree(children);
+        }
+    }
+    return windows;
+}
+
+bool runs_from_folder(unsigned long pid, const FileIdentity& folder) {
+    std::string link = "/proc/" + std::to_string(pid) + "/exe";
+    std::string target(4096, '\0');
+    const ssize_t length = readlink(link.c_str(), target.data(), target.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) {
+        return false;
+    }
+    target.resize(static_cast<std::size_t>(length));
+    const auto parent = file_identity(path(target).parent_path());
+    return parent && parent->same_file(folder);
+}
+
+}  // namespace
+
+bool bring_other_copy_to_front(const std::string& title, const path& folder) {
+    const auto folder_identity = file_identity(folder.empty() ? path(".") : folder);
+    if (!folder_identity) {
+        return false;
+    }
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        return false;  // no X server (a Wayland-only session): nothing we may raise
+    }
+    const Window root = DefaultRootWindow(display);
+    const Atom pid_atom = XInternAtom(display, "_NET_WM_PID", False);
+    const Atom name_atom = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8_atom = XInternAtom(display, "UTF8_STRING", False);
+    bool found = false;
+    for (const Window window : top_level_windows(display, root)) {
+        const auto pid = window_pid(display, window, pid_atom);
+        if (!pid || *pid == static_cast<unsigned long>(getpid()) ||
+            window_title(display, window, name_atom, utf8_atom) != title ||
+            !runs_from_folder(*pid, *folder_identity)) {
+            continue;
+        }
+        // Raised and mapped again if it was minimised; a window manager is asked to activate it,
+        // which it may refuse to keep focus where the user is typing.
+        XMapRaised(display, window);
+        XEvent activate{};
+        activate.xclient.type = ClientMessage;
+        activate.xclient.window = window;
+        activate.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+        activate.xclient.format = 32;
+        activate.xclient.data.l[0] = 1;  // from an application
+        activate.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &activate);
+        found = true;
+        break;
+    }
+    XFlush(display);
+    XCloseDisplay(display);
+    return found;
 }
 
 // --- Fonts -----------------------------------------------------------------------------------

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/platform.h"
@@ -25,6 +27,49 @@ Failure last_error() {
 
 HANDLE to_handle(WriteHandle file) {
     return reinterpret_cast<HANDLE>(file.native);
+}
+
+// The tests' fault plan sees every file system call: true when it fails this one (the error is
+// then the thread's last error, as the system would leave it).
+bool fails(FileCall call) {
+    if (const int error = injected_fault(call)) {
+        SetLastError(static_cast<DWORD>(error));
+        return true;
+    }
+    return false;
+}
+
+HANDLE open_file(const path& file, DWORD access, DWORD disposition, DWORD flags = FILE_ATTRIBUTE_NORMAL) {
+    if (fails(disposition == OPEN_EXISTING ? FileCall::open : FileCall::create)) {
+        return INVALID_HANDLE_VALUE;
+    }
+    return CreateFileW(file.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       disposition, flags, nullptr);
+}
+
+bool read_some(HANDLE file, char* into, DWORD size, DWORD& got) {
+    got = 0;
+    return !fails(FileCall::read) && ReadFile(file, into, size, &got, nullptr);
+}
+
+// Closes for certain; a failure (the system's or the plan's) is reported.
+Result<void> close_handle(HANDLE handle) {
+    const bool injected = fails(FileCall::close);
+    const DWORD injected_error = GetLastError();
+    if (!CloseHandle(handle) && !injected) {
+        return last_error();
+    }
+    if (injected) {
+        return Failure{os_error_text(static_cast<int>(injected_error))};
+    }
+    return {};
+}
+
+// Opened directories and devices are no files to read.
+bool is_disk_file(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    return GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info) &&
+           (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 void append_utf8(std::string& out, char32_t c) {
@@ -171,51 +216,109 @@ std::string os_error_text(int code) {
 // --- Files -----------------------------------------------------------------------------------
 
 std::optional<std::string> read_file(const path& file) {
-    HANDLE handle =
-        CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
+    ReadResult read = read_regular_file(file, std::size_t{1} << 40, 0);
+    if (read.status != ReadStatus::read) {
         return std::nullopt;
     }
-    std::string bytes;
-    LARGE_INTEGER size{};
-    if (GetFileSizeEx(handle, &size) && size.QuadPart > 0) {
-        bytes.reserve(static_cast<std::size_t>(size.QuadPart));
+    return std::string(read.bytes.view());
+}
+
+ReadResult read_regular_file(const path& file, std::size_t max_size, std::size_t spare) {
+    ReadResult result;
+    const DWORD attributes = GetFileAttributesW(file.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        result.status = ReadStatus::not_a_file;
+        return result;
     }
-    // Read to the end rather than to the size seen above: the file may grow meanwhile.
-    char chunk[64 * 1024];
-    for (;;) {
+    HANDLE handle = open_file(file, GENERIC_READ, OPEN_EXISTING);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+            result.status = ReadStatus::missing;
+        } else if (error == ERROR_CANT_RESOLVE_FILENAME) {
+            result.status = ReadStatus::not_a_file;  // a loop of links
+        } else {
+            result.error = os_error_text(static_cast<int>(error));
+        }
+        return result;
+    }
+    LARGE_INTEGER size{};
+    if (!is_disk_file(handle) || !GetFileSizeEx(handle, &size)) {
+        result.status = ReadStatus::not_a_file;
+        CloseHandle(handle);
+        return result;
+    }
+    if (static_cast<std::uint64_t>(size.QuadPart) > max_size) {
+        result.status = ReadStatus::too_large;
+        CloseHandle(handle);
+        return result;
+    }
+    // Room for the size seen plus one byte, so that the end shows as a read of 0 without another
+    // allocation; a file that grows meanwhile gets more.
+    FileBytes& bytes = result.bytes;
+    auto allocate = [&](std::size_t room) {
+        std::unique_ptr<char[]> larger(new (std::nothrow) char[room + spare]);
+        if (larger && bytes.size > 0) {
+            std::memcpy(larger.get(), bytes.data.get(), bytes.size);
+        }
+        bytes.data = std::move(larger);
+        bytes.capacity = room + spare;
+        return bytes.data != nullptr;
+    };
+    std::size_t room = static_cast<std::size_t>(size.QuadPart) + 1;
+    DWORD error = allocate(room) ? 0 : ERROR_NOT_ENOUGH_MEMORY;
+    while (error == 0) {
+        if (bytes.size == room) {
+            room += std::max<std::size_t>(room / 2, 65536);
+            if (!allocate(room)) {
+                error = ERROR_NOT_ENOUGH_MEMORY;
+                break;
+            }
+        }
         DWORD got = 0;
-        if (!ReadFile(handle, chunk, sizeof chunk, &got, nullptr)) {
-            CloseHandle(handle);
-            return std::nullopt;
+        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(room - bytes.size, 1u << 30));
+        if (!read_some(handle, bytes.data.get() + bytes.size, wanted, got)) {
+            error = GetLastError();
+            break;
         }
         if (got == 0) {
             break;
         }
-        bytes.append(chunk, got);
+        bytes.size += got;
+        if (bytes.size > max_size) {
+            CloseHandle(handle);
+            return ReadResult{ReadStatus::too_large, {}, {}};
+        }
     }
     CloseHandle(handle);
-    return bytes;
+    if (error != 0) {
+        return ReadResult{ReadStatus::failed, {}, os_error_text(static_cast<int>(error))};
+    }
+    result.status = ReadStatus::read;
+    return result;
 }
 
-void create_directories(const path& folder) {
+Result<void> create_directories(const path& folder) {
     if (folder.empty()) {
-        return;
+        return {};
     }
-    if (CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) {
-        return;
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Result<void>{}
+                                                            : Failure{os_error_text(ERROR_ALREADY_EXISTS)};
     }
-    if (GetLastError() != ERROR_PATH_NOT_FOUND) {
-        return;
-    }
-    // Some folder above is missing: make the chain from the top down, then this one.
+    // Some folder above may be missing too: make the chain from the top down, then this one.
     const path parent = folder.parent_path();
-    if (parent.empty() || parent == folder) {
-        return;
+    if (!parent.empty() && parent != folder) {
+        if (auto above = platform::create_directories(parent); !above) {
+            return above;
+        }
     }
-    platform::create_directories(parent);
-    CreateDirectoryW(folder.c_str(), nullptr);
+    if (fails(FileCall::make_folder) ||
+        (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)) {
+        return last_error();
+    }
+    return {};
 }
 
 bool file_exists(const path& file) {
@@ -236,18 +339,115 @@ bool file_exists(const path& file) {
     return true;
 }
 
+namespace {
+
+// What a name leads to, links followed; nullopt when it cannot be opened.
+std::optional<BY_HANDLE_FILE_INFORMATION> file_information(const path& file) {
+    HANDLE handle = CreateFileW(file.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info);
+    CloseHandle(handle);
+    if (!known) {
+        return std::nullopt;
+    }
+    return info;
+}
+
+}  // namespace
+
+bool is_regular_file(const path& file) {
+    const auto info = file_information(file);
+    return info && (info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+std::optional<FileIdentity> file_identity(const path& file) {
+    const auto info = file_information(file);
+    if (!info) {
+        return std::nullopt;
+    }
+    return FileIdentity{info->dwVolumeSerialNumber,
+                        (std::uint64_t{info->nFileIndexHigh} << 32) | info->nFileIndexLow,
+                        (std::uint64_t{info->nFileSizeHigh} << 32) | info->nFileSizeLow};
+}
+
+std::vector<path> folder_entries(const path& folder) {
+    std::vector<path> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder.empty() ? path(L".") : folder, error), end;
+         !error && entry != end; entry.increment(error)) {
+        names.push_back(entry->path().filename());
+    }
+    return names;
+}
+
 Result<void> copy_file(const path& from, const path& to, CopyMode mode) {
-    const DWORD flags = mode == CopyMode::fail_if_exists ? COPY_FILE_FAIL_IF_EXISTS : 0;
-    if (!CopyFileExW(from.c_str(), to.c_str(), nullptr, nullptr, nullptr, flags)) {
+    HANDLE source = open_file(from, GENERIC_READ, OPEN_EXISTING);
+    if (source == INVALID_HANDLE_VALUE) {
+        return last_error();
+    }
+    if (!is_disk_file(source)) {
+        CloseHandle(source);
+        return Failure{os_error_text(ERROR_INVALID_FUNCTION)};
+    }
+    HANDLE target =
+        open_file(to, GENERIC_WRITE, mode == CopyMode::fail_if_exists ? CREATE_NEW : CREATE_ALWAYS);
+    if (target == INVALID_HANDLE_VALUE) {
+        Failure failure = last_error();
+        CloseHandle(source);
+        return failure;
+    }
+    Result<void> copied;
+    const std::unique_ptr<char[]> buffer(new char[1u << 20]);
+    for (;;) {
+        DWORD got = 0;
+        if (!read_some(source, buffer.get(), 1u << 20, got)) {
+            copied = last_error();
+            break;
+        }
+        if (got == 0) {
+            copied = flush_file(WriteHandle{reinterpret_cast<std::intptr_t>(target)});
+            break;
+        }
+        copied = write_all(WriteHandle{reinterpret_cast<std::intptr_t>(target)},
+                           std::string_view(buffer.get(), got));
+        if (!copied) {
+            break;
+        }
+    }
+    CloseHandle(source);
+    if (auto closed = close_handle(target); copied && !closed) {
+        copied = closed;
+    }
+    if (!copied) {
+        DeleteFileW(to.c_str());  // half a copy is worth nothing and holds disk space
+    }
+    return copied;
+}
+
+Result<void> link_file(const path& from, const path& to) {
+    if (fails(FileCall::link) || !CreateHardLinkW(to.c_str(), from.c_str(), nullptr)) {
         return last_error();
     }
     return {};
 }
 
+Result<void> remove_file(const path& file) {
+    if (fails(FileCall::remove) || !DeleteFileW(file.c_str())) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND) {
+            return {};
+        }
+        return Failure{os_error_text(static_cast<int>(error))};
+    }
+    return {};
+}
+
 Result<WriteHandle> create_for_writing(const path& file) {
-    HANDLE handle =
-        CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = open_file(file, GENERIC_WRITE, CREATE_ALWAYS);
     if (handle == INVALID_HANDLE_VALUE) {
         return last_error();
     }
@@ -258,7 +458,7 @@ Result<void> write_all(WriteHandle file, std::string_view bytes) {
     while (!bytes.empty()) {
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
         DWORD written = 0;
-        if (!WriteFile(to_handle(file), bytes.data(), chunk, &written, nullptr)) {
+        if (fails(FileCall::write) || !WriteFile(to_handle(file), bytes.data(), chunk, &written, nullptr)) {
             return last_error();
         }
         if (written == 0) {
@@ -269,12 +469,15 @@ Result<void> write_all(WriteHandle file, std::string_view bytes) {
     return {};
 }
 
-void flush_file(WriteHandle file) {
-    FlushFileBuffers(to_handle(file));
+Result<void> flush_file(WriteHandle file) {
+    if (fails(FileCall::flush) || !FlushFileBuffers(to_handle(file))) {
+        return last_error();
+    }
+    return {};
 }
 
-void close_file(WriteHandle file) {
-    CloseHandle(to_handle(file));
+Result<void> close_file(WriteHandle file) {
+    return close_handle(to_handle(file));
 }
 
 Result<void> replace_file(const path& from, const path& to) {
@@ -282,7 +485,8 @@ Result<void> replace_file(const path& from, const path& to) {
     // moment is tried again for about a second before the last error is reported.
     static constexpr DWORD pauses_ms[] = {10, 20, 40, 80, 150, 300, 400};
     for (std::size_t attempt = 0;; ++attempt) {
-        if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        if (!fails(FileCall::rename) &&
+            MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
             return {};
         }
         const DWORD error = GetLastError();
@@ -338,6 +542,110 @@ std::string file_manager_program() {
         return "explorer";
     }
     return display_path(path(folder) / L"explorer.exe");
+}
+
+// --- One copy per data folder ----------------------------------------------------------------
+
+namespace {
+
+// The folder's full path in lower case (Windows compares names without case), hashed: a named
+// object's name may hold no backslash and is limited in length.
+std::wstring folder_lock_name(const path& folder) {
+    std::wstring full(32768, L'\0');
+    const DWORD length =
+        GetFullPathNameW(folder.empty() ? L"." : folder.c_str(), 32768, full.data(), nullptr);
+    full.resize(length > 0 && length < 32768 ? length : 0);
+    if (full.empty()) {
+        full = folder.native();
+    }
+    while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/')) {
+        full.pop_back();
+    }
+    CharLowerBuffW(full.data(), static_cast<DWORD>(full.size()));
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (wchar_t c : full) {
+        hash = (hash ^ static_cast<std::uint16_t>(c)) * 1099511628211ull;
+    }
+    wchar_t name[64];
+    std::swprintf(name, 64, L"Local\\tambrik-data-folder-%016llx", static_cast<unsigned long long>(hash));
+    return name;
+}
+
+}  // namespace
+
+FolderLock lock_folder(const path& folder) {
+    // A named mutex lives as long as a handle to it: the system closes ours when the process ends,
+    // however it ends. The handle is kept (and not inherited) for the rest of the process's life.
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, folder_lock_name(folder).c_str());
+    if (mutex == nullptr) {
+        return FolderLock::unavailable;
+    }
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(mutex);
+        return FolderLock::held_elsewhere;
+    }
+    return FolderLock::taken;
+}
+
+namespace {
+
+struct WindowSearch {
+    std::wstring title;
+    std::optional<FileIdentity> folder;
+    HWND found = nullptr;
+};
+
+bool runs_from_folder(DWORD process_id, const FileIdentity& folder) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id);
+    if (process == nullptr) {
+        return false;
+    }
+    std::wstring image(32768, L'\0');
+    DWORD length = static_cast<DWORD>(image.size());
+    const bool named = QueryFullProcessImageNameW(process, 0, image.data(), &length);
+    CloseHandle(process);
+    if (!named) {
+        return false;
+    }
+    image.resize(length);
+    const auto identity = file_identity(path(image).parent_path());
+    return identity && identity->same_file(folder);
+}
+
+BOOL CALLBACK consider_window(HWND window, LPARAM context) {
+    auto& search = *reinterpret_cast<WindowSearch*>(context);
+    DWORD process_id = 0;
+    GetWindowThreadProcessId(window, &process_id);
+    if (process_id == GetCurrentProcessId()) {
+        return TRUE;
+    }
+    wchar_t title[256] = {};
+    const int length = GetWindowTextW(window, title, 256);
+    if (std::wstring_view(title, static_cast<std::size_t>(std::max(length, 0))) != search.title ||
+        !runs_from_folder(process_id, *search.folder)) {
+        return TRUE;
+    }
+    search.found = window;
+    return FALSE;
+}
+
+}  // namespace
+
+bool bring_other_copy_to_front(const std::string& title, const path& folder) {
+    WindowSearch search{utf8_to_utf16(title), file_identity(folder.empty() ? path(L".") : folder)};
+    if (!search.folder) {
+        return false;
+    }
+    EnumWindows(consider_window, reinterpret_cast<LPARAM>(&search));
+    if (search.found == nullptr) {
+        return false;
+    }
+    if (IsIconic(search.found)) {
+        ShowWindow(search.found, SW_RESTORE);
+    }
+    // Allowed to a program the user has just started; otherwise the taskbar button flashes.
+    SetForegroundWindow(search.found);
+    return true;
 }
 
 // --- Fonts -----------------------------------------------------------------------------------

@@ -1,11 +1,16 @@
 #pragma once
-// The reader for a text that was just read into a string of its own: the string's spare
-// capacity serves the parser as padding, so a long file is not copied once more.
+// The reader for a text read into a buffer with room after its end: simdjson reads a little past
+// the end of the text, and where that room is there, the text is parsed where it lies instead of
+// being copied once more.
 
-#include <string>
+#include <cstddef>
+#include <string_view>
 
 #include "result.h"
 #include "store/envelope.h"
 
-// parse_envelope, with the same result; may grow the capacity of `text`, never its contents.
-Result<DataEnvelope> parse_envelope_in_place(std::string& text);
+// Bytes after the text that the reader may read (their values do not matter).
+inline constexpr std::size_t envelope_padding = 64;
+
+// parse_envelope, with the same result, for a text followed by `envelope_padding` readable bytes.
+Result<DataEnvelope> parse_envelope_padded(std::string_view text);

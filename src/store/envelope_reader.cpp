@@ -325,7 +325,8 @@ Result<DataEnvelope> parse_envelope(std::string_view text) {
     return parse_text(text, false);
 }
 
-Result<DataEnvelope> parse_envelope_in_place(std::string& text) {
-    text.reserve(text.size() + simdjson::SIMDJSON_PADDING);
+static_assert(envelope_padding >= simdjson::SIMDJSON_PADDING);
+
+Result<DataEnvelope> parse_envelope_padded(std::string_view text) {
     return parse_text(text, true);
 }

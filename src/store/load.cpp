@@ -1,8 +1,8 @@
-// Start-up's read of the data file. A file that is there but is refused is copied aside first:
-// the saves that follow would otherwise push it through the backup and lose it.
+// Start-up's read of the data file. A file that is there but cannot be loaded (refused, unreadable,
+// too large) is first kept under a name that no save touches: the saves that follow would
+// otherwise replace it, and the records in it with it.
 
 #include <string_view>
-#include <system_error>
 
 #include "platform/platform.h"
 #include "store/envelope_in_place.h"
@@ -10,27 +10,102 @@
 
 namespace {
 
-// Copies the refused file to "<name>.rejected-<date-time>", never over an earlier copy.
-Result<std::filesystem::path> set_aside(const std::filesystem::path& data_file) {
-    std::filesystem::path base = data_file;
-    base += ".rejected-" + platform::local_time_stamp();
-    for (int attempt = 1;; ++attempt) {
-        std::filesystem::path copy = base;
-        if (attempt > 1) {
-            copy += "-" + std::to_string(attempt);
-        }
-        auto copied = platform::copy_file(data_file, copy, platform::CopyMode::fail_if_exists);
-        if (copied) {
-            return copy;
-        }
-        if (!platform::file_exists(copy) || attempt >= 100) {
-            return Failure{copied.error()};
-        }
-    }
-}
+namespace fs = std::filesystem;
+
+// Far above any real list (1,000,000 records are about 90 MB): a larger file is refused unread.
+constexpr std::size_t max_data_file_size = std::size_t{512} << 20;
 
 bool only_white_space(std::string_view text) {
     return text.find_first_not_of(" \t\n\r") == std::string_view::npos;
+}
+
+fs::path kept_name_prefix(const fs::path& data_file) {
+    fs::path prefix = data_file.filename();
+    prefix += ".rejected-";
+    return prefix;
+}
+
+// A file kept at an earlier start that is this very file: the same file under a second name, or
+// a copy with the same bytes (`bytes`, when the data file could be read). One copy is enough.
+std::optional<fs::path> kept_before(const fs::path& data_file, std::optional<std::string_view> bytes) {
+    const auto identity = platform::file_identity(data_file);
+    if (!identity) {
+        return std::nullopt;
+    }
+    const fs::path prefix = kept_name_prefix(data_file);
+    for (const fs::path& name : platform::folder_entries(data_file.parent_path())) {
+        if (!name.native().starts_with(prefix.native())) {
+            continue;
+        }
+        const fs::path candidate = data_file.parent_path() / name;
+        const auto other = platform::file_identity(candidate);
+        if (!other || other->size != identity->size) {
+            continue;
+        }
+        if (other->same_file(*identity)) {
+            return candidate;
+        }
+        if (bytes) {
+            const auto theirs = platform::read_regular_file(candidate, max_data_file_size, 0);
+            if (theirs.status == platform::ReadStatus::read && theirs.bytes.view() == *bytes) {
+                return candidate;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+struct Kept {
+    fs::path file;
+    bool moved = false;  // the data file itself now bears this name
+};
+
+// Keeps the file as "<name>.rejected-<date>-<time>", never over another file: a second name where
+// the file system has them (no copy, and no read access needed), else a copy, else the file itself
+// moved there.
+Result<Kept> keep_aside(const fs::path& data_file) {
+    fs::path base = data_file;
+    base += ".rejected-" + platform::local_time_stamp();
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        fs::path name = base;
+        if (attempt > 1) {
+            name += "-" + std::to_string(attempt);
+        }
+        if (platform::file_exists(name)) {
+            continue;
+        }
+        if (platform::link_file(data_file, name) ||
+            platform::copy_file(data_file, name, platform::CopyMode::fail_if_exists)) {
+            return Kept{name, false};
+        }
+        if (platform::file_exists(name)) {
+            continue;  // taken meanwhile
+        }
+        auto moved = platform::replace_file(data_file, name);
+        if (!moved) {
+            return Failure{moved.error()};
+        }
+        return Kept{name, true};
+    }
+    return Failure{"все имена для копии заняты"};
+}
+
+// Keeps the file that was not loaded and says so; `problem` says why it was not loaded.
+void keep_unloaded(App& app, const fs::path& data_file, const std::string& problem,
+                   std::optional<std::string_view> bytes) {
+    if (auto earlier = kept_before(data_file, bytes)) {
+        app.error_text = problem + "; его копия сохранена как " + platform::display_path(earlier->filename());
+        return;
+    }
+    auto kept = keep_aside(data_file);
+    if (!kept) {
+        app.error_text =
+            problem + "; отложить его не удалось (" + kept.error() + "), сохранение его не заменит";
+        app.data_file_must_stay = true;
+        return;
+    }
+    app.error_text = problem + (kept->moved ? "; он перенесён в " : "; его копия сохранена как ") +
+                     platform::display_path(kept->file.filename());
 }
 
 }  // namespace
@@ -39,29 +114,34 @@ App load_app() {
     return load_app(data_file_path());
 }
 
-App load_app(const std::filesystem::path& data_file) {
+App load_app(const fs::path& data_file) {
     App app;
-    std::optional<std::string> text = platform::read_file(data_file);
-    if (!text) {
-        // Missing: the default state, silently. A file that is there but cannot be read (no
-        // permission) would be replaced by the first save, so the user is told at once.
-        std::error_code ignored;
-        if (std::filesystem::is_regular_file(data_file, ignored)) {
-            app.error_text = "Файл данных не удалось прочитать; сохранение заменит его: " +
-                             platform::display_path(data_file);
+    platform::ReadResult read = platform::read_regular_file(data_file, max_data_file_size, envelope_padding);
+    switch (read.status) {
+        case platform::ReadStatus::missing:
+            return app;
+        case platform::ReadStatus::not_a_file:
+            // Nothing of the user's to keep, and nothing that may be read without blocking.
+            app.error_text =
+                "На месте файла данных не обычный файл, он не прочитан: " + platform::display_path(data_file);
+            return app;
+        case platform::ReadStatus::too_large:
+            keep_unloaded(app, data_file, "Файл данных больше 512 МБ и не прочитан", std::nullopt);
+            return app;
+        case platform::ReadStatus::failed:
+            keep_unloaded(app, data_file, "Файл данных не удалось прочитать (" + read.error + ")",
+                          std::nullopt);
+            return app;
+        case platform::ReadStatus::read:
+            break;
+    }
+    const std::string_view text = read.bytes.view();
+    auto envelope = parse_envelope_padded(text);
+    if (!envelope) {
+        if (!only_white_space(text)) {  // an empty file holds nothing to keep
+            keep_unloaded(app, data_file, "Файл данных не прочитан", text);
         }
         return app;
-    }
-    auto envelope = parse_envelope_in_place(*text);
-    if (!envelope && !only_white_space(*text)) {
-        auto copy = set_aside(data_file);
-        app.error_text = copy ? "Файл данных не прочитан; его копия сохранена как " +
-                                    platform::display_path(copy->filename())
-                              : "Файл данных не прочитан, и сохранить его копию не удалось: " + copy.error();
-        return app;
-    }
-    if (!envelope) {
-        return app;  // an empty file holds nothing to keep
     }
     app.schema = envelope->schema;
     app.next_id = envelope->next_id;

@@ -1,9 +1,6 @@
-// The safe save: the old text goes to the backup, the new text to a temporary file beside the
-// data file, which then replaces the data file by a rename. A failed save leaves the data file
-// whole.
-
-#include <system_error>
-#include <thread>
+// The safe save: the old data file gets a second name as the backup, the new text goes to a
+// temporary file beside it, is put on the disk and then replaces the data file by a rename. A
+// failed save leaves the data file whole.
 
 #include "platform/platform.h"
 #include "store/envelope_pieces.h"
@@ -16,6 +13,27 @@ std::filesystem::path with_suffix(std::filesystem::path file, const char* suffix
     return file;
 }
 
+// The backup is made under a name of its own and then renamed over the earlier one, so that the
+// backup is always one whole earlier data file. A second name (a hard link) costs neither time
+// nor disk space, and the data file is never written in place, so it keeps the old text; where
+// the file system has no such links, the file is copied. Only a regular file is backed up (a pipe
+// in its place would block a copy), and a backup that cannot be made never stops the save.
+void back_up(const std::filesystem::path& data_file) {
+    if (!platform::is_regular_file(data_file)) {
+        return;
+    }
+    const std::filesystem::path backup = with_suffix(data_file, ".bak");
+    const std::filesystem::path partial = with_suffix(backup, ".tmp");
+    (void)platform::remove_file(partial);  // left over by a crash
+    if (!platform::link_file(data_file, partial) &&
+        !platform::copy_file(data_file, partial, platform::CopyMode::fail_if_exists)) {
+        return;
+    }
+    if (!platform::replace_file(partial, backup)) {
+        (void)platform::remove_file(partial);
+    }
+}
+
 }  // namespace
 
 Result<void> write_data_file(const App& app) {
@@ -24,46 +42,34 @@ Result<void> write_data_file(const App& app) {
 
 Result<void> write_data_file(const App& app, const std::filesystem::path& data_file) {
     const std::filesystem::path folder = data_file.parent_path();
-    if (!folder.empty()) {
-        platform::create_directories(folder);  // if this fails, creating the file says why
-    }
-    // Forming the text cannot fail, so it is formed while it is written: a long list is never
-    // held whole, and each piece goes out while still in cache.
-
-    // The backup copy (mostly the kernel's work) runs beside the writing; it is done before the
-    // data file is replaced and before this returns. A backup that cannot be written must not
-    // stop the save.
-    std::jthread backup;
-    if (platform::file_exists(data_file)) {
-        const auto make_backup = [&data_file] {
-            (void)platform::copy_file(data_file, with_suffix(data_file, ".bak"),
-                                      platform::CopyMode::replace_existing);
-        };
-        try {
-            backup = std::jthread(make_backup);
-        } catch (const std::system_error&) {
-            make_backup();  // no thread to be had: copy first, as the plain order has it
-        }
-    }
+    const Result<void> folder_made = platform::create_directories(folder);
+    back_up(data_file);
 
     const std::filesystem::path temporary = with_suffix(data_file, ".tmp");
     auto file = platform::create_for_writing(temporary);
     if (!file) {
-        return Failure{"создание файла: " + file.error()};
+        // Where the folder could not be made, its own error says why the file could not be.
+        return Failure{"создание файла: " + (folder_made ? file.error() : folder_made.error())};
     }
+    // Forming the text cannot fail, so it is formed while it is written: a long list is never
+    // held whole, and each piece goes out while still in cache.
     Result<void> written;
-    const bool complete = write_envelope_in_pieces(app, [&](std::string_view piece) {
-        written = platform::write_all(*file, piece);
-        return written.ok();
-    });
-    if (!complete) {
-        platform::close_file(*file);
+    if (write_envelope_in_pieces(app, [&](std::string_view piece) {
+            written = platform::write_all(*file, piece);
+            return written.ok();
+        })) {
+        written = platform::flush_file(*file);
+    }
+    if (Result<void> closed = platform::close_file(*file); written && !closed) {
+        written = closed;
+    }
+    if (!written) {
+        // Not whole, or not surely on the disk: worth nothing, and it would hold disk space.
+        (void)platform::remove_file(temporary);
         return Failure{"запись: " + written.error()};
     }
-    platform::flush_file(*file);
-    platform::close_file(*file);
-    if (backup.joinable()) {
-        backup.join();
+    if (app.data_file_must_stay) {
+        return Failure{"замена файла: прежний файл данных не прочитан и не отложен, он останется как есть"};
     }
     if (auto replaced = platform::replace_file(temporary, data_file); !replaced) {
         return Failure{"замена файла: " + replaced.error()};

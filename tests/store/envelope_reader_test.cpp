@@ -25,6 +25,12 @@ DataEnvelope envelope(std::uint32_t schema, std::uint64_t next_id, std::vector<I
     return DataEnvelope{schema, next_id, std::move(items), dark};
 }
 
+// As start-up reads it: the text in a buffer with room after it, the room holding anything.
+Result<DataEnvelope> parse_as_read(const std::string& text) {
+    const std::string buffer = text + std::string(envelope_padding, '}');
+    return parse_envelope_padded(std::string_view(buffer.data(), text.size()));
+}
+
 void PrintTo(const Accepted& accepted, std::ostream* out) {
     *out << accepted.name;
 }
@@ -36,8 +42,7 @@ TEST_P(ReaderAccepts, AndReads) {
     ASSERT_TRUE(parsed) << parsed.error();
     EXPECT_EQ(*parsed, GetParam().expected);
 
-    std::string own_copy = GetParam().text;  // as start-up reads it
-    auto in_place = parse_envelope_in_place(own_copy);
+    auto in_place = parse_as_read(GetParam().text);
     ASSERT_TRUE(in_place) << in_place.error();
     EXPECT_EQ(*in_place, GetParam().expected);
 }
@@ -93,8 +98,7 @@ TEST_P(ReaderRefuses, TheWholeText) {
     if (!parsed) {
         EXPECT_FALSE(parsed.error().empty());
     }
-    std::string own_copy = GetParam().text;  // as start-up reads it
-    EXPECT_FALSE(parse_envelope_in_place(own_copy));
+    EXPECT_FALSE(parse_as_read(GetParam().text));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -4,7 +4,11 @@
 
 #include <algorithm>
 
+#include <cerrno>
+#include <fstream>
+
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -68,16 +72,43 @@ TEST_F(Load, ReadsTheFileAndWritesItsSchemaBack) {
     EXPECT_NE(read_bytes(data()).find("\"schema\": 7,"), std::string::npos);
 }
 
-TEST_F(Load, FolderInPlaceOfTheFileIsPassedOverSilently) {
-    fs::create_directories(data() / "inner");
-    const App app = load_app();
-    expect_default_state(app);
-    EXPECT_EQ(app.error_text, "");
-    EXPECT_TRUE(rejected_copies().empty());
+// Nothing but a regular file is ever opened for reading: a pipe would block the start for good.
+TEST_F(Load, WhatIsNoRegularFileIsReportedAndNeverRead) {
+    struct Odd {
+        const char* what;
+        void (*make)(const fs::path&);
+        bool saves;  // a save can put a data file in its place
+    };
+    std::vector<Odd> odds = {
+        {"folder", [](const fs::path& p) { fs::create_directories(p / "inner"); }, false}};
+#ifndef _WIN32
+    odds.push_back({"pipe", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, true});
+    odds.push_back({"loop of links", [](const fs::path& p) { fs::create_symlink(p.filename(), p); }, true});
+#endif
+    for (const Odd& odd : odds) {
+        SCOPED_TRACE(odd.what);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        odd.make(data());
+        App app = load_app();
+        EXPECT_TRUE(app.items.empty());
+        EXPECT_EQ(app.error_text,
+                  "На месте файла данных не обычный файл, он не прочитан: " + platform::display_path(data()));
+        EXPECT_TRUE(rejected_copies().empty());
+
+        app.new_title = "x";
+        add_record(app);
+        auto saved = write_data_file(app);
+        EXPECT_EQ(saved.ok(), odd.saves) << (saved ? "" : saved.error());
+        if (odd.saves) {
+            EXPECT_EQ(read_bytes(data()), serialize_envelope(app));
+        }
+    }
 }
 
-// A refused file is copied aside before any save can push it out through the backup.
-TEST_F(Load, RefusedFileIsKeptUnderANameNoSaveTouches) {
+// A refused file is kept aside before any save can push it out through the backup, and it is
+// kept once: a start on the same file again finds the earlier copy.
+TEST_F(Load, RefusedFileIsKeptOnceUnderANameNoSaveTouches) {
     const std::string legacy = "{\"schema\":1,\"next_id\":2,\"items\":[[1,\"caf\xE9\"]]}";  // not UTF-8
     write_bytes(data(), legacy);
 
@@ -90,20 +121,106 @@ TEST_F(Load, RefusedFileIsKeptUnderANameNoSaveTouches) {
     EXPECT_EQ(first.error_text, "Файл данных не прочитан; его копия сохранена как " +
                                     platform::display_path(copies[0].filename()));
 
-    // A second refusal (within the same second, too) keeps the first copy and adds another.
+    // Again: the same file, no second copy.
+    EXPECT_EQ(load_app().error_text, first.error_text);
+    EXPECT_EQ(rejected_copies().size(), 1u);
+
+    // The same bytes in a new file (copied back by hand, say): still no second copy.
+    fs::remove(data());
+    write_bytes(data(), legacy);
+    EXPECT_EQ(load_app().error_text, first.error_text);
+    EXPECT_EQ(rejected_copies().size(), 1u);
+
+    // Other refused bytes are another file to keep.
+    const std::string other = legacy + "]";
+    write_bytes(data(), other);
     const App second = load_app();
+    EXPECT_NE(second.error_text, first.error_text);
     copies = rejected_copies();
     ASSERT_EQ(copies.size(), 2u);
-    EXPECT_EQ(read_bytes(copies[0]), legacy);
-    EXPECT_EQ(read_bytes(copies[1]), legacy);
-    EXPECT_NE(first.error_text, second.error_text);
 
-    // Two saves replace the data file and its backup; the copies stay.
+    // Saves replace the data file and its backup; the copies stay.
+    ASSERT_TRUE(write_data_file(second));
     ASSERT_TRUE(write_data_file(second));
     ASSERT_TRUE(write_data_file(second));
     EXPECT_EQ(read_bytes(data()), serialize_envelope(second));
-    for (const fs::path& copy : rejected_copies()) {
-        EXPECT_EQ(read_bytes(copy), legacy);
+    EXPECT_EQ(read_bytes(copies[0]).size() + read_bytes(copies[1]).size(), legacy.size() + other.size());
+    for (const fs::path& copy : copies) {
+        const std::string kept = read_bytes(copy);
+        EXPECT_TRUE(kept == legacy || kept == other);
+    }
+}
+
+// A file far larger than any list is refused unread, and kept as it is.
+TEST_F(Load, HugeFileIsRefusedUnreadAndKept) {
+    {
+        std::ofstream create(data(), std::ios::binary);
+        create << "{";
+    }
+    fs::resize_file(data(), std::uintmax_t{600} << 20);  // sparse: no disk space taken
+    const App app = load_app();
+    expect_default_state(app);
+    ASSERT_EQ(rejected_copies().size(), 1u);
+    EXPECT_EQ(app.error_text, "Файл данных больше 512 МБ и не прочитан; его копия сохранена как " +
+                                  platform::display_path(rejected_copies()[0].filename()));
+    EXPECT_EQ(fs::file_size(rejected_copies()[0]), std::uintmax_t{600} << 20);
+    EXPECT_EQ(load_app().error_text, app.error_text);  // kept once
+}
+
+// How the file is kept where the file system refuses what comes first: a second name, else a
+// copy, else the file moved aside; where nothing works, saves never replace it.
+TEST_F(Load, RefusedFileIsKeptByWhatTheFileSystemAllows) {
+    const std::string refused = "[1, 2]";
+#ifdef _WIN32
+    const int denied = 5;  // ERROR_ACCESS_DENIED
+#else
+    const int denied = EACCES;
+#endif
+    using platform::FileCall;
+    const platform::FaultRule no_link{FileCall::link, 1, 1000, denied};
+    const platform::FaultRule no_copy{FileCall::create, 1, 1000, denied};
+    const platform::FaultRule no_rename{FileCall::rename, 1, 1000, denied};
+    auto start_with = [](std::vector<platform::FaultRule> faults) {
+        platform::set_fault_plan(std::move(faults));
+        App app = load_app();
+        platform::set_fault_plan({});
+        return app;
+    };
+    auto kept_name = [this] { return platform::display_path(rejected_copies().at(0).filename()); };
+
+    // No second name: a copy of its own.
+    write_bytes(data(), refused);
+    App app = start_with({no_link});
+    ASSERT_EQ(rejected_copies().size(), 1u);
+    EXPECT_EQ(app.error_text, "Файл данных не прочитан; его копия сохранена как " + kept_name());
+    EXPECT_FALSE(platform::file_identity(data())->same_file(*platform::file_identity(rejected_copies()[0])));
+    EXPECT_EQ(read_bytes(rejected_copies()[0]), refused);
+    EXPECT_EQ(read_bytes(data()), refused);
+
+    // Nor a copy: moved aside, so that the start finds no data file.
+    fs::remove(rejected_copies()[0]);
+    app = start_with({no_link, no_copy});
+    ASSERT_EQ(rejected_copies().size(), 1u);
+    EXPECT_EQ(app.error_text, "Файл данных не прочитан; он перенесён в " + kept_name());
+    EXPECT_EQ(read_bytes(rejected_copies()[0]), refused);
+    EXPECT_FALSE(fs::exists(data()));
+
+    // Nothing works: the file stays where it is, and no save replaces it, while what the user
+    // added is written beside it.
+    fs::rename(rejected_copies()[0], data());
+    app = start_with({no_link, no_copy, no_rename});
+    EXPECT_TRUE(rejected_copies().empty());
+    EXPECT_EQ(app.error_text, "Файл данных не прочитан; отложить его не удалось (" +
+                                  platform::os_error_text(denied) + "), сохранение его не заменит");
+    app.new_title = "новая";
+    add_record(app);
+    for (int save = 0; save < 2; ++save) {
+        auto saved = write_data_file(app);
+        ASSERT_FALSE(saved);
+        EXPECT_EQ(saved.error(),
+                  "замена файла: прежний файл данных не прочитан и не отложен, он останется как есть");
+        EXPECT_EQ(read_bytes(data()), refused);
+        EXPECT_EQ(read_bytes(folder / "app_data.json.tmp"), serialize_envelope(app));
     }
 }
 
@@ -138,8 +255,14 @@ TEST_F(Load, FileThatCannotBeReadIsReported) {
     fs::permissions(data(), fs::perms::none);
     const App app = load_app();
     expect_default_state(app);
-    EXPECT_EQ(app.error_text,
-              "Файл данных не удалось прочитать; сохранение заменит его: " + platform::display_path(data()));
+    ASSERT_EQ(rejected_copies().size(), 1u);
+    EXPECT_EQ(app.error_text, "Файл данных не удалось прочитать (" + platform::os_error_text(EACCES) +
+                                  "); его копия сохранена как " +
+                                  platform::display_path(rejected_copies()[0].filename()));
+    ASSERT_TRUE(write_data_file(app));
+    ASSERT_TRUE(write_data_file(app));
+    fs::permissions(rejected_copies()[0], fs::perms::owner_read);
+    EXPECT_EQ(read_bytes(rejected_copies()[0]), serialize_envelope(App{}));
 }
 #endif
 

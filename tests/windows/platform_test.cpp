@@ -76,14 +76,16 @@ TEST_F(Files, CurrentDirectoryFollowsTheProcess) {
 
 TEST_F(Files, CreateDirectoriesMakesTheWholeChainAndToleratesWhatExists) {
     const fs::path deep = folder / L"\u043f\u0430\u043f\u043a\u0430" / "b" / "c";
-    platform::create_directories(deep);
+    ASSERT_TRUE(platform::create_directories(deep));
     EXPECT_TRUE(fs::is_directory(deep));
-    platform::create_directories(deep);  // already there: nothing happens
+    ASSERT_TRUE(platform::create_directories(deep));  // already there: nothing happens
     EXPECT_TRUE(fs::is_directory(deep));
 
-    // Below a file nothing can be created; the call only gives up.
+    // Below a file nothing can be created, and the system says why.
     write_whole(folder / "plain", "x");
-    platform::create_directories(folder / "plain" / "sub");
+    const auto below_a_file = platform::create_directories(folder / "plain" / "sub");
+    ASSERT_FALSE(below_a_file);
+    EXPECT_EQ(below_a_file.error(), os_error_text(ERROR_ALREADY_EXISTS));
     EXPECT_FALSE(fs::exists(folder / "plain" / "sub"));
 }
 
@@ -123,15 +125,15 @@ TEST_F(Files, WrittenFileIsSharedForReadWriteAndDelete) {
                                0, nullptr);
     EXPECT_NE(other, INVALID_HANDLE_VALUE);
     CloseHandle(other);
-    flush_file(*file);
-    close_file(*file);
+    ASSERT_TRUE(flush_file(*file));
+    ASSERT_TRUE(close_file(*file));
     EXPECT_EQ(read_whole(folder / "w"), "abc");
 
     // An existing file is emptied first.
     auto again = create_for_writing(folder / "w");
     ASSERT_TRUE(again);
     ASSERT_TRUE(write_all(*again, "z"));
-    close_file(*again);
+    ASSERT_TRUE(close_file(*again));
     EXPECT_EQ(read_whole(folder / "w"), "z");
 }
 

@@ -1,0 +1,277 @@
+// Every file system call of a save and of start-up failing with the errors a full, failing,
+// read-only or quota-bound disk gives, at its first and at a later call: what the save or the
+// start reports, and what each file holds afterwards.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include "platform/platform.h"
+#include "store/store.h"
+#include "temp_folder.h"
+
+namespace {
+
+using platform::FileCall;
+
+// The errors by what they mean, in the system's own codes.
+enum class Error { no_space, io, access, read_only, quota, interrupted };
+
+std::optional<int> code_of(Error error) {
+#ifdef _WIN32
+    switch (error) {
+        case Error::no_space:
+            return ERROR_DISK_FULL;
+        case Error::io:
+            return ERROR_IO_DEVICE;
+        case Error::access:
+            return ERROR_ACCESS_DENIED;
+        case Error::read_only:
+            return ERROR_WRITE_PROTECT;
+        case Error::quota:
+            return 1295;  // ERROR_DISK_QUOTA_EXCEEDED, which MinGW does not name
+        case Error::interrupted:
+            return std::nullopt;  // Windows has no interrupted calls
+    }
+#else
+    switch (error) {
+        case Error::no_space:
+            return ENOSPC;
+        case Error::io:
+            return EIO;
+        case Error::access:
+            return EACCES;
+        case Error::read_only:
+            return EROFS;
+        case Error::quota:
+            return EDQUOT;
+        case Error::interrupted:
+            return EINTR;
+    }
+#endif
+    return std::nullopt;
+}
+
+const char* name_of(Error error) {
+    constexpr const char* names[] = {"NoSpace", "Io", "Access", "ReadOnly", "Quota", "Interrupted"};
+    return names[static_cast<int>(error)];
+}
+
+const char* name_of(FileCall call) {
+    constexpr const char* names[] = {"Open",  "Read",   "Create", "Write",  "Flush",
+                                     "Close", "Rename", "Link",   "Remove", "MakeFolder"};
+    return names[static_cast<int>(call)];
+}
+
+// What a file holds afterwards: nothing, or one of the texts of the scenario.
+enum class Holds { absent, older, old, fresh };
+
+// What happens: a save over an existing data file (which holds `old`, its backup `older`), a save
+// into a data folder that is not there yet, or a start with the data file `old`.
+enum class Scene { save, save_new_folder, start };
+
+struct Row {
+    Scene scene;
+    FileCall call;
+    int nth;
+    bool lasting;   // every matching call from the nth on fails, as on a disk that stays broken
+    bool no_links;  // the file system has no hard links: the backup is a copy
+    // The save's message prefix ("" for success); at start, whether the file was loaded.
+    const char* prefix;
+    Holds data, temporary, backup;
+};
+
+// A save's calls over an existing data file, in order: remove (a stale partial backup), link (the
+// backup's second name), rename (over the backup), create, write..., flush, close, rename (over
+// the data file). A start: open, read...
+const Row rows[] = {
+    // The backup cannot be made: the save goes on, the earlier backup stays whole.
+    {Scene::save, FileCall::remove, 1, true, false, "", Holds::fresh, Holds::absent, Holds::old},
+    {Scene::save, FileCall::link, 1, true, false, "", Holds::fresh, Holds::absent, Holds::old},  // copied
+    {Scene::save, FileCall::rename, 1, false, false, "", Holds::fresh, Holds::absent, Holds::older},
+    // The temporary file cannot be made, written or put on the disk: the data file stays.
+    {Scene::save, FileCall::create, 1, true, false, "создание файла: ", Holds::old, Holds::absent,
+     Holds::old},
+    {Scene::save, FileCall::write, 1, true, false, "запись: ", Holds::old, Holds::absent, Holds::old},
+    {Scene::save, FileCall::write, 3, true, false, "запись: ", Holds::old, Holds::absent, Holds::old},
+    {Scene::save, FileCall::flush, 1, true, false, "запись: ", Holds::old, Holds::absent, Holds::old},
+    {Scene::save, FileCall::close, 1, true, false, "запись: ", Holds::old, Holds::absent, Holds::old},
+    // The backup is a copy, which fails: the earlier backup stays whole, the save goes on.
+    {Scene::save, FileCall::write, 1, false, true, "", Holds::fresh, Holds::absent, Holds::older},
+    {Scene::save, FileCall::flush, 1, false, true, "", Holds::fresh, Holds::absent, Holds::older},
+    {Scene::save, FileCall::create, 1, false, true, "", Holds::fresh, Holds::absent, Holds::older},
+    {Scene::save, FileCall::write, 1, true, true, "запись: ", Holds::old, Holds::absent, Holds::older},
+    // The rename over the data file fails: the new text stays whole beside it.
+    {Scene::save, FileCall::rename, 2, true, false, "замена файла: ", Holds::old, Holds::fresh, Holds::old},
+    {Scene::save, FileCall::rename, 1, true, false, "замена файла: ", Holds::old, Holds::fresh, Holds::older},
+    // The data folder cannot be made: its own error is reported.
+    {Scene::save_new_folder, FileCall::make_folder, 1, true, false, "создание файла: ", Holds::absent,
+     Holds::absent, Holds::absent},
+    // Start: the file cannot be opened or read; it is kept aside, the start is empty.
+    {Scene::start, FileCall::open, 1, true, false, "", Holds::old, Holds::absent, Holds::absent},
+    {Scene::start, FileCall::read, 1, true, false, "", Holds::old, Holds::absent, Holds::absent},
+};
+
+struct Case {
+    Row row;
+    Error error;
+};
+
+void PrintTo(const Case& tested, std::ostream* out) {
+    *out << name_of(tested.row.call) << " call " << tested.row.nth << " fails with " << name_of(tested.error);
+}
+
+std::string case_name(const ::testing::TestParamInfo<Case>& info) {
+    const Row& row = info.param.row;
+    const char* scene =
+        row.scene == Scene::start ? "Start" : (row.scene == Scene::save ? "Save" : "SaveNewFolder");
+    return std::string(scene) + (row.no_links ? "Copied" : "") + name_of(row.call) + std::to_string(row.nth) +
+           (row.lasting ? "On" : "Once") + name_of(info.param.error);
+}
+
+std::vector<Case> all_cases() {
+    std::vector<Case> cases;
+    for (const Row& row : rows) {
+        for (Error error : {Error::no_space, Error::io, Error::access, Error::read_only, Error::quota,
+                            Error::interrupted}) {
+            cases.push_back({row, error});
+        }
+    }
+    return cases;
+}
+
+class Faults : public TempFolder, public ::testing::WithParamInterface<Case> {
+  protected:
+    void TearDown() override {
+        platform::set_fault_plan({});
+        TempFolder::TearDown();
+    }
+
+    static App with_titles(int count, const std::string& title) {
+        App app;
+        for (int i = 0; i < count; ++i) {
+            app.new_title = title + " " + std::to_string(i);
+            add_record(app);
+        }
+        return app;
+    }
+
+    // What `holds` means as bytes, or nullopt for no file.
+    std::optional<std::string> expected(Holds holds) const {
+        switch (holds) {
+            case Holds::absent:
+                return std::nullopt;
+            case Holds::older:
+                return older;
+            case Holds::old:
+                return old;
+            case Holds::fresh:
+                return fresh;
+        }
+        return std::nullopt;
+    }
+
+    static std::optional<std::string> contents(const fs::path& file) {
+        if (!fs::exists(file)) {
+            return std::nullopt;
+        }
+        return read_bytes(file);
+    }
+
+    std::string older, old, fresh;
+};
+
+TEST_P(Faults, OutcomeAndFiles) {
+    const Row& row = GetParam().row;
+    const std::optional<int> code = code_of(GetParam().error);
+    if (!code) {
+        GTEST_SKIP() << "no such error on this system";
+    }
+    const bool interrupted = GetParam().error == Error::interrupted;
+    if (interrupted && row.call == FileCall::close) {
+        GTEST_SKIP() << "an interrupted close is not repeated: the descriptor is gone either way";
+    }
+    // A call that fails once and is repeated: the outcome is a clean one.
+#ifdef _WIN32
+    // A rename refused with access denied is tried again (a scanner may hold the file a moment).
+    const bool repeated = GetParam().error == Error::access && row.call == FileCall::rename && !row.lasting;
+#else
+    const bool repeated = interrupted;
+#endif
+
+    const fs::path place = row.scene == Scene::save_new_folder ? folder / "new" / "folder" : folder;
+    const fs::path data = place / "app_data.json";
+    // Enough records for several pieces of the written text, so a later write can fail.
+    const App older_app = with_titles(1, "older");
+    const App old_app = with_titles(2, "old");
+    const App fresh_app = with_titles(15000, "новая запись");
+    older = serialize_envelope(older_app);
+    old = serialize_envelope(old_app);
+    fresh = serialize_envelope(fresh_app);
+    if (row.scene != Scene::save_new_folder) {
+        ASSERT_TRUE(write_data_file(older_app, data));
+        ASSERT_TRUE(write_data_file(old_app, data));
+    }
+
+    std::vector<platform::FaultRule> plan = {
+        {row.call, row.nth, row.lasting && !interrupted ? 1000 : 1, *code}};
+    if (row.no_links) {
+        plan.push_back({FileCall::link, 1, 1000, *code_of(Error::access)});
+    }
+    platform::set_fault_plan(plan);
+    if (row.scene == Scene::start) {
+        const App app = load_app(data);
+        platform::set_fault_plan({});
+        if (repeated) {
+            EXPECT_EQ(app.items, old_app.items);
+            EXPECT_EQ(app.error_text, "");
+            EXPECT_EQ(contents(place / "app_data.json.bak"), older);  // a start writes nothing
+        } else {
+            EXPECT_TRUE(app.items.empty());
+            // Kept under its own name; whole, and still there after saves.
+            const std::string head = "Файл данных не удалось прочитать (" + platform::os_error_text(*code) +
+                                     "); его копия сохранена как app_data.json.rejected-";
+            ASSERT_TRUE(app.error_text.starts_with(head)) << app.error_text;
+            const fs::path kept =
+                place / app.error_text.substr(app.error_text.find("app_data.json.rejected-"));
+            ASSERT_TRUE(write_data_file(with_titles(1, "a"), data));
+            ASSERT_TRUE(write_data_file(with_titles(1, "b"), data));
+            EXPECT_EQ(contents(kept), old);
+        }
+        return;
+    }
+
+    const Result<void> saved = write_data_file(fresh_app, data);
+    const int calls = platform::fault_plan_calls();
+    platform::set_fault_plan({});
+    ASSERT_GE(calls, row.nth) << "the call to fail never came";
+
+    if (repeated || row.prefix[0] == '\0') {
+        EXPECT_TRUE(saved) << saved.error();
+        EXPECT_EQ(contents(data), fresh);
+        EXPECT_EQ(contents(place / "app_data.json.tmp"), std::nullopt);
+        const Holds backup =
+            row.scene == Scene::save_new_folder ? Holds::absent : (repeated ? Holds::old : row.backup);
+        EXPECT_EQ(contents(place / "app_data.json.bak"), expected(backup));
+    } else {
+        ASSERT_FALSE(saved);
+        EXPECT_EQ(saved.error(), row.prefix + platform::os_error_text(*code));
+        EXPECT_EQ(contents(data), expected(row.data));
+        EXPECT_EQ(contents(place / "app_data.json.tmp"), expected(row.temporary));
+        EXPECT_EQ(contents(place / "app_data.json.bak"), expected(row.backup));
+    }
+    EXPECT_FALSE(fs::exists(place / "app_data.json.bak.tmp"));
+
+    // The next save, with the disk mended, puts everything right.
+    ASSERT_TRUE(write_data_file(fresh_app, data));
+    EXPECT_EQ(contents(data), fresh);
+    EXPECT_EQ(contents(place / "app_data.json.tmp"), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Faults, ::testing::ValuesIn(all_cases()), case_name);
+
+}  // namespace
