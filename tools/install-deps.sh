@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs with apt-get whatever the named groups need and the machine lacks.
-# Groups: build, gui, e2e, windows, package. Runs as root (or through sudo when it is there).
+# Groups: build, gui, e2e, fuzz, windows, package. Runs as root (or through sudo when it is there).
 set -euo pipefail
 
 declare -A group_packages=(
     [build]="cmake g++ make pkg-config libsimdjson-dev libfontconfig-dev libx11-dev fontconfig fonts-dejavu-core libgtest-dev libbenchmark-dev"
     [gui]="libimgui-dev libglfw3-dev libgl-dev libgl1-mesa-dri"
     [e2e]="xvfb xauth xdotool x11-utils imagemagick python3-xlib libgl1-mesa-dri"
+    [fuzz]="clang libclang-rt-14-dev strace"
     [windows]="g++-mingw-w64-x86-64-posix wine64 dpkg-dev libgl1 libxrandr2 libxi6 libxcursor1 libxrender1 libxext6 libxinerama1 libxcomposite1"
     [package]="dpkg-dev file"
 )

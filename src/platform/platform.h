@@ -88,6 +88,11 @@ Result<void> copy_file(const path& from, const path& to, CopyMode mode);
 // Gives the file `from` (links followed) the second name `to`, which must not exist yet. Costs no
 // room and needs no read access; fails where the file system has no such links.
 Result<void> link_file(const path& from, const path& to);
+// Makes the new file `to` hold what `from` (links followed) holds now, and keep it when `from` is
+// replaced by a rename. POSIX: a second name (no time, no disk space; the data file is never
+// written in place), else a copy. Windows: a copy, put on the disk: a second name of a file that
+// another program holds open without delete sharing could be neither renamed nor removed.
+Result<void> snapshot_file(const path& from, const path& to);
 // Removes a file; a missing one is no failure.
 Result<void> remove_file(const path& file);
 

@@ -373,6 +373,13 @@ Result<void> link_file(const path& from, const path& to) {
     return {};
 }
 
+Result<void> snapshot_file(const path& from, const path& to) {
+    if (link_file(from, to)) {
+        return {};
+    }
+    return copy_file(from, to, CopyMode::fail_if_exists);
+}
+
 Result<void> remove_file(const path& file) {
     if (repeating(FileCall::remove, [&] { return unlink(file.c_str()); }) != 0 && errno != ENOENT) {
         return os_failure(errno);

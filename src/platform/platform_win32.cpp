@@ -435,6 +435,10 @@ Result<void> link_file(const path& from, const path& to) {
     return {};
 }
 
+Result<void> snapshot_file(const path& from, const path& to) {
+    return copy_file(from, to, CopyMode::fail_if_exists);
+}
+
 Result<void> remove_file(const path& file) {
     if (fails(FileCall::remove) || !DeleteFileW(file.c_str())) {
         const DWORD error = GetLastError();

@@ -14,10 +14,9 @@ std::filesystem::path with_suffix(std::filesystem::path file, const char* suffix
 }
 
 // The backup is made under a name of its own and then renamed over the earlier one, so that the
-// backup is always one whole earlier data file. A second name (a hard link) costs neither time
-// nor disk space, and the data file is never written in place, so it keeps the old text; where
-// the file system has no such links, the file is copied. Only a regular file is backed up (a pipe
-// in its place would block a copy), and a backup that cannot be made never stops the save.
+// backup is always one whole earlier data file (where the system allows, the new name is a second
+// name of the data file: no time, no disk space). Only a regular file is backed up (a pipe in its
+// place would block a copy), and a backup that cannot be made never stops the save.
 void back_up(const std::filesystem::path& data_file) {
     if (!platform::is_regular_file(data_file)) {
         return;
@@ -25,8 +24,7 @@ void back_up(const std::filesystem::path& data_file) {
     const std::filesystem::path backup = with_suffix(data_file, ".bak");
     const std::filesystem::path partial = with_suffix(backup, ".tmp");
     (void)platform::remove_file(partial);  // left over by a crash
-    if (!platform::link_file(data_file, partial) &&
-        !platform::copy_file(data_file, partial, platform::CopyMode::fail_if_exists)) {
+    if (!platform::snapshot_file(data_file, partial)) {
         return;
     }
     if (!platform::replace_file(partial, backup)) {

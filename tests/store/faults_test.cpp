@@ -133,15 +133,36 @@ std::string case_name(const ::testing::TestParamInfo<Case>& info) {
            (row.lasting ? "On" : "Once") + name_of(info.param.error);
 }
 
+#ifdef _WIN32
+// The backup is a copy (see platform::snapshot_file): its calls come before the temporary file's.
+constexpr bool backup_is_copied = true;
+#else
+constexpr bool backup_is_copied = false;
+#endif
+
 std::vector<Case> all_cases() {
     std::vector<Case> cases;
     for (const Row& row : rows) {
+        if (backup_is_copied && row.call == FileCall::link) {
+            continue;
+        }
         for (Error error : {Error::no_space, Error::io, Error::access, Error::read_only, Error::quota,
                             Error::interrupted}) {
-            cases.push_back({row, error});
+            if (code_of(error)) {
+                cases.push_back({row, error});
+            }
         }
     }
     return cases;
+}
+
+// The row's call counted where the backup is a copy: the copy's create, write, flush and close
+// come first (one each, as the old text is short).
+int nth_call(const Row& row) {
+    const bool copy_calls = row.call == FileCall::create || row.call == FileCall::write ||
+                            row.call == FileCall::flush || row.call == FileCall::close;
+    return backup_is_copied && !row.no_links && row.scene == Scene::save && copy_calls ? row.nth + 1
+                                                                                       : row.nth;
 }
 
 class Faults : public TempFolder, public ::testing::WithParamInterface<Case> {
@@ -188,9 +209,6 @@ class Faults : public TempFolder, public ::testing::WithParamInterface<Case> {
 TEST_P(Faults, OutcomeAndFiles) {
     const Row& row = GetParam().row;
     const std::optional<int> code = code_of(GetParam().error);
-    if (!code) {
-        GTEST_SKIP() << "no such error on this system";
-    }
     const bool interrupted = GetParam().error == Error::interrupted;
     if (interrupted && row.call == FileCall::close) {
         GTEST_SKIP() << "an interrupted close is not repeated: the descriptor is gone either way";
@@ -217,8 +235,8 @@ TEST_P(Faults, OutcomeAndFiles) {
         ASSERT_TRUE(write_data_file(old_app, data));
     }
 
-    std::vector<platform::FaultRule> plan = {
-        {row.call, row.nth, row.lasting && !interrupted ? 1000 : 1, *code}};
+    const int nth = nth_call(row);
+    std::vector<platform::FaultRule> plan = {{row.call, nth, row.lasting && !interrupted ? 1000 : 1, *code}};
     if (row.no_links) {
         plan.push_back({FileCall::link, 1, 1000, *code_of(Error::access)});
     }
@@ -248,7 +266,7 @@ TEST_P(Faults, OutcomeAndFiles) {
     const Result<void> saved = write_data_file(fresh_app, data);
     const int calls = platform::fault_plan_calls();
     platform::set_fault_plan({});
-    ASSERT_GE(calls, row.nth) << "the call to fail never came";
+    ASSERT_GE(calls, nth) << "the call to fail never came";
 
     if (repeated || row.prefix[0] == '\0') {
         EXPECT_TRUE(saved) << saved.error();

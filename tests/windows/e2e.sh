@@ -3,8 +3,8 @@
 # resources, no DLL but the system's), "Error: " on redirected standard error without a display,
 # and in Xvfb the window "Тамбрик" in a folder with a Cyrillic name: a record typed and added,
 # Ctrl+S writes app_data.json beside the .exe with the exact bytes and keeps the old file as
-# the backup, the folder button opens explorer there, and the close button ends the program
-# with status 0.
+# the backup, a second copy started there ends at once, the folder button opens explorer there,
+# and the close button ends the program with status 0.
 # Usage: e2e.sh path/to/tambrik.exe [screenshot.png]
 # Needs WINEPREFIX (a prefix that wineboot has created); WINE names the wine64 binary.
 set -euo pipefail
@@ -134,6 +134,16 @@ sleep 0.5
 xdotool key ctrl+s
 wait_for_file "$data_file" $'{\n  "schema": 1,\n  "next_id": 4,\n  "items": [\n    {\n      "id": 2,\n      "title": "Старая запись"\n    },\n    {\n      "id": 3,\n      "title": "Новая запись"\n    }\n  ],\n  "dark": true\n}'
 pass "a typed record saved with Ctrl+S, exact bytes"
+
+# A second start in the same folder finds this copy running: it ends with status 0, writing nothing.
+files_now() { (cd "$folder" && ls -A && md5sum app_data.json app_data.json.bak); }
+before=$(files_now)
+status=0
+(cd "$folder" && timeout 60 "$wine" tambrik.exe >"$work/stdout2" 2>"$work/stderr2") || status=$?
+[[ $status -eq 0 ]] || fail "a second copy in the same folder ended with status $status"
+[[ $(files_now) == "$before" ]] || fail "the second copy changed the folder: $(files_now)"
+xdotool search --name '^Тамбрик$' | grep -qx "$window" || fail "the first copy's window is gone"
+pass "a second copy in the same folder ended with status 0 and wrote nothing"
 
 if [[ -n $screenshot ]]; then
     sleep 0.5  # the frame after the save shows its notice

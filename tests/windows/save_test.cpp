@@ -22,11 +22,12 @@ class WindowsSave : public TempFolder {
 };
 
 TEST_F(WindowsSave, FolderWhereNothingCanBeCreatedFailsAtCreation) {
-    // The data folder's place is taken by a file: neither the folder nor the file can be made.
+    // The data folder's place is taken by a file: neither the folder nor the file can be made, and
+    // the folder's own error says why.
     write_whole(folder / "taken", "x");
     auto saved = write_data_file(App{}, folder / "taken" / "app_data.json");
     ASSERT_FALSE(saved);
-    EXPECT_EQ(saved.error(), "создание файла: " + platform::os_error_text(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(saved.error(), "создание файла: " + platform::os_error_text(ERROR_ALREADY_EXISTS));
     EXPECT_EQ(read_whole(folder / "taken"), "x");
 }
 

@@ -24,11 +24,12 @@ start_program() {
     xdotool windowfocus --sync "$window" || fail "could not focus the window"
 }
 
-# xdotool types a non-ASCII letter by binding it to a spare key for a moment; with short delays, or
-# with the binding undone right after the last letter, the program may read the key after the
-# binding is gone. End texts with an ASCII character (a trailing space is trimmed by the program).
+# Letters the keyboard map lacks get keys of their own first (tools/bind_letters.py), so that
+# xdotool never rebinds a key while the program may still read it. End texts with an ASCII
+# character (a trailing space is trimmed by the program).
 type_text() {
-    xdotool type --delay 200 "$1"
+    /usr/bin/python3 "$x_session_tools/bind_letters.py" "$1" || fail "could not bind the letters of '$1'"
+    xdotool type --delay 120 "$1"
 }
 
 # Tab puts the keyboard focus into the input row; Enter adds the record.
