@@ -13,7 +13,7 @@ constexpr char about_title[] = "О программе";
 
 void about_contents() {
     const ImU32 text_color = ImGui::GetColorU32(ImGuiCol_Text);
-    label(std::string(app_name) + " 0.1", ui_font(heading_text_size), text_color);
+    label(std::string(app_name) + " " + TAMBRIK_VERSION, ui_font(heading_text_size), text_color);
     label("Каркас настольного приложения на C++ с интерфейсом на Dear ImGui.", ui_font(body_text_size),
           text_color);
     label("Данные хранятся локально в app_data.json рядом с .exe.", ui_font(body_text_size), text_color);

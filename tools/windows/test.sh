@@ -10,13 +10,11 @@ started=$SECONDS
 
 tools/install-deps.sh build windows e2e fonts
 tools/windows/build-deps.sh build-win-deps
-prefix=$root/build-win-deps/prefix
 
 echo "windows: building build-win ($((SECONDS - started)) s so far)"
-cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DTAMBRIK_WIN_PREFIX="$prefix" \
-    -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMBRIK_BUILD_BENCH=OFF \
-    -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST >/dev/null
-cmake --build build-win -j 2
+# The preset "windows" (CMakePresets.json): the toolchain file, build-win-deps/prefix, no benchmarks.
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j 2
 
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
