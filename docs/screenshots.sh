@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Makes docs/screenshot-dark.png and docs/screenshot-light.png with the built program under Xvfb.
-# Usage: docs/screenshots.sh [path to the built tambrik]   (needs tools/install-deps.sh e2e)
+# Makes the screenshots in docs/ with the built program under Xvfb:
+#   screenshot-dark.png, screenshot-light.png   the window in both themes
+#   screenshot-scripts-dark.png, -light.png     titles in many scripts, typed text in the input row
+#   screenshot-no-fonts.png                      a system without any font (needs unshare: root or
+#                                                user namespaces), drawn with the built-in face
+# Usage: docs/screenshots.sh [path to the built tambrik]   (needs tools/install-deps.sh e2e fonts)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program=${1:-build/src/tambrik}
+export LC_ALL=C.UTF-8
 source tools/x-session.sh
 # A Cyrillic folder name shows in the status bar's path.
 app_dir="$work/Тамбрик"
@@ -21,6 +26,37 @@ write_data() {
   {"id": 4, "title": "Съешь же ещё этих мягких французских булок, да выпей чаю"},
   {"id": 5, "title": "Ёлка, щётка, объявление, ЭЮЯ"}]}
 JSON
+}
+
+write_scripts_data() {
+    cat >"$app_dir/app_data.json" <<JSON
+{"schema": 1, "next_id": 15, "dark": $1, "items": [
+  {"id": 1, "title": "Цена 100 € → скидка 15 %"},
+  {"id": 2, "title": "Ελληνικά α β γ"},
+  {"id": 3, "title": "готово ✓ ★ ♥"},
+  {"id": 4, "title": "Română ș ț, Polski ż ł, Türkçe ğ ı"},
+  {"id": 5, "title": "Ğ ǅ ∑ ≤ ∞ ½ ™ ← ↑ → ↓"},
+  {"id": 6, "title": "مرحبا بالعالم"},
+  {"id": 7, "title": "שלום עולם"},
+  {"id": 8, "title": "გამარჯობა, Հայերեն"},
+  {"id": 9, "title": "नमस्ते दुनिया"},
+  {"id": 10, "title": "สวัสดีชาวโลก"},
+  {"id": 11, "title": "你好，世界 · 漢字"},
+  {"id": 12, "title": "こんにちは、カタカナ"},
+  {"id": 13, "title": "안녕하세요"},
+  {"id": 14, "title": "no font has these: \u0378 \u2fe0"}]}
+JSON
+}
+
+# xdotool binds a letter missing from the keyboard map to a spare key for a moment; one letter at
+# a time, each followed by an ASCII key, none gets lost.
+type_slowly() {
+    local text=$1 i
+    for ((i = 0; i < ${#text}; i++)); do
+        xdotool type --delay 200 "${text:i:1}"
+        sleep 0.2
+    done
+    xdotool type " "
 }
 
 start() {
@@ -52,3 +88,35 @@ xdotool mousemove --window "$window" 936 19 click 1
 sleep 0.5
 import -window "$window" docs/screenshot-light.png
 stop
+
+# Titles in many scripts, and letters typed into the input row that no record holds.
+for theme in dark light; do
+    write_scripts_data $([[ $theme == dark ]] && echo true || echo false)
+    start
+    xdotool key Tab
+    sleep 0.3
+    type_slowly "Ж ¥ ∆"
+    sleep 0.5
+    import -window "$window" "docs/screenshot-scripts-$theme.png"
+    stop
+done
+
+# No font on the system at all: the font folders hidden in a mount namespace of the program's own.
+if unshare --user --map-root-user --mount true 2>/dev/null; then
+    write_data true
+    unshare --user --map-root-user --mount sh -c \
+        'mount -t tmpfs none /usr/share/fonts && { [ ! -d /usr/local/share/fonts ] ||
+         mount -t tmpfs none /usr/local/share/fonts; } && exec "$0"' "$app_dir/tambrik" &
+    app_pid=$!
+    window=$(timeout 20 xdotool search --sync --name '^Тамбрик$' | head -n 1)
+    sleep 0.5
+    xdotool windowfocus --sync "$window"
+    xdotool key Tab
+    sleep 0.3
+    type_slowly "Ж ¥ 中"
+    sleep 0.5
+    import -window "$window" docs/screenshot-no-fonts.png
+    stop
+else
+    echo "screenshots: no mount namespace here; screenshot-no-fonts.png left as it is" >&2
+fi

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs with apt-get whatever the named groups need and the machine lacks.
-# Groups: build, gui, e2e, fuzz, windows. Runs as root (or through sudo when it is there).
+# Groups: build, gui, e2e, fuzz, windows, package, fonts (faces for the tests' scripts: CJK,
+# Devanagari, Thai), fallback-face (what tools/make-fallback-face.py needs).
+# Runs as root (or through sudo when it is there).
 set -euo pipefail
 
 declare -A group_packages=(
@@ -9,6 +11,9 @@ declare -A group_packages=(
     [e2e]="xvfb xauth xdotool x11-utils imagemagick python3-xlib libgl1-mesa-dri"
     [fuzz]="clang libclang-rt-14-dev strace"
     [windows]="g++-mingw-w64-x86-64-posix wine64 dpkg-dev libgl1 libxrandr2 libxi6 libxcursor1 libxrender1 libxext6 libxinerama1 libxcomposite1"
+    [fonts]="fonts-dejavu-core fonts-wqy-microhei fonts-lohit-deva fonts-tlwg-loma-ttf"
+    [fallback-face]="fonts-dejavu-core python3-fonttools"
+    [package]="dpkg-dev file"
 )
 
 wanted=()

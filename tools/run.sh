@@ -3,6 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh build gui
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTAMBRIK_BUILD_TESTS=OFF -DTAMBRIK_BUILD_BENCH=OFF >/dev/null
-cmake --build build --target tambrik -j "$(nproc)"
-exec build/src/tambrik
+# The preset "release" (CMakePresets.json): build-release/, the program alone.
+cmake --preset release >/dev/null
+cmake --build --preset release --target tambrik -j "$(nproc)"
+exec build-release/src/tambrik

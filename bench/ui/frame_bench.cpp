@@ -14,6 +14,7 @@
 
 #include "app.h"
 #include "store/store.h"
+#include "ui/fonts.h"
 #include "ui/panels.h"
 #include "ui/theme.h"
 #include "ui/ui.h"
@@ -53,9 +54,6 @@ struct Window {
         io.DisplaySize = ImVec2(1000.0f, 680.0f);
         io.MousePos = ImVec2(700.0f, 400.0f);  // over the list, as a user's pointer would be
         install_fonts(1.0f);
-        unsigned char* pixels = nullptr;
-        int width = 0, height = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
         install_style(1.0f);
         apply_theme(true);
     }
@@ -67,6 +65,9 @@ struct Window {
         ImGui::NewFrame();
         update_frame(app, context, FrameInput{});
         ImGui::Render();
+        // As the shell does, without the frame laid out again: the characters met are in the next.
+        if (font_atlas_stale())
+            rebuild_font_atlas();
     }
 
     // CPU time of one frame, averaged over `frames` frames.

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/font_coverage.h"
 #include "result.h"
 
 namespace platform {
@@ -194,5 +195,15 @@ int injected_fault(FileCall call);
 enum class FontKind { ui, monospace };
 // The system font file for this kind; nullopt when there is none.
 std::optional<path> system_font_file(FontKind kind);
+
+// The whole font file mapped read-only for the rest of the process: the font atlas reads it at
+// every rebuild, and only the pages it reads take memory. Nullopt when it cannot be mapped.
+std::optional<std::string_view> map_font_file(const path& file);
+
+// An installed face that has the character, in the system's order of preference for UI text:
+// fontconfig's on Linux (any font file under the usual font folders when fontconfig finds none),
+// the usual Windows faces and then the rest of the Fonts folder on Windows. Nullopt when no face
+// has it. The first call gathers the faces; each face's map is read once, when first needed.
+std::optional<FontFace> font_face_with(char32_t c);
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include <limits>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "platform/platform.h"
 #include "utf8.h"
@@ -673,15 +675,6 @@ bool bring_other_copy_to_front(const std::string& title, const path& folder) {
 
 namespace {
 
-bool is_truetype_file(const std::string& file) {
-    auto ends_with = [&](std::string_view tail) {
-        return file.size() >= tail.size() &&
-               std::equal(tail.rbegin(), tail.rend(), file.rbegin(),
-                          [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
-    };
-    return ends_with(".ttf") || ends_with(".otf") || ends_with(".ttc");
-}
-
 // Asks fontconfig for the best font of a family that covers Russian.
 std::optional<path> fontconfig_match(const char* family) {
     if (!FcInit()) {
@@ -700,7 +693,7 @@ std::optional<path> fontconfig_match(const char* family) {
     FcChar8* file = nullptr;
     if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
         std::string name = reinterpret_cast<const char*>(file);
-        if (is_truetype_file(name) && access(name.c_str(), R_OK) == 0) {
+        if (is_font_file_name(name) && access(name.c_str(), R_OK) == 0) {
             found = path(name);
         }
     }
@@ -709,6 +702,94 @@ std::optional<path> fontconfig_match(const char* family) {
     }
     FcPatternDestroy(pattern);
     return found;
+}
+
+std::string read_file_part(const path& file, std::uint64_t offset, std::size_t size) {
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return {};
+    }
+    std::string bytes(size, '\0');
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = pread(fd, bytes.data() + got, size - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    bytes.resize(got);
+    return bytes;
+}
+
+// The faces fontconfig sorts for sans-serif text, best first, with the characters of each: the
+// same order fontconfig's own users fall back in. Outline faces only (no bitmap or colour
+// bitmap fonts, which the atlas cannot draw).
+struct SortedFaces {
+    FcFontSet* set = nullptr;  // kept for the process: the character sets below live in it
+    std::vector<std::pair<FontFace, const FcCharSet*>> faces;
+};
+
+SortedFaces sort_faces() {
+    SortedFaces sorted;
+    if (!FcInit()) {
+        return sorted;
+    }
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
+    if (pattern == nullptr) {
+        return sorted;
+    }
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    sorted.set = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+    FcPatternDestroy(pattern);
+    if (sorted.set == nullptr) {
+        return sorted;
+    }
+    for (int i = 0; i < sorted.set->nfont; ++i) {
+        FcPattern* font = sorted.set->fonts[i];
+        FcChar8* file = nullptr;
+        FcCharSet* charset = nullptr;
+        int index = 0;
+        FcBool scalable = FcTrue, color = FcFalse;
+        if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch ||
+            FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) != FcResultMatch) {
+            continue;
+        }
+        FcPatternGetInteger(font, FC_INDEX, 0, &index);
+        FcPatternGetBool(font, FC_SCALABLE, 0, &scalable);
+        FcPatternGetBool(font, FC_COLOR, 0, &color);
+        const std::string name = reinterpret_cast<const char*>(file);
+        if (!scalable || color || !is_font_file_name(name)) {
+            continue;
+        }
+        // The upper half of the index names an instance of a variable font; its face is the lower.
+        sorted.faces.push_back({FontFace{path(name), index & 0xFFFF}, charset});
+    }
+    return sorted;
+}
+
+// Without fontconfig's list: every font file under the usual folders, in the order of their paths.
+std::vector<FontFace> faces_in_font_folders() {
+    std::vector<FontFace> faces;
+    for (const char* folder : {"/usr/share/fonts", "/usr/local/share/fonts"}) {
+        std::error_code error;
+        for (auto entry = std::filesystem::recursive_directory_iterator(
+                 folder, std::filesystem::directory_options::skip_permission_denied, error);
+             !error && entry != std::filesystem::recursive_directory_iterator(); entry.increment(error)) {
+            if (entry->is_regular_file(error) && is_font_file_name(entry->path().filename().native())) {
+                faces.push_back(FontFace{entry->path(), 0});
+            }
+        }
+    }
+    std::sort(faces.begin(), faces.end(),
+              [](const FontFace& a, const FontFace& b) { return a.file < b.file; });
+    return faces;
 }
 
 }  // namespace
@@ -724,6 +805,37 @@ std::optional<path> system_font_file(FontKind kind) {
         return path(fallback);
     }
     return std::nullopt;
+}
+
+std::optional<std::string_view> map_font_file(const path& file) {
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    struct stat status {};
+    void* mapped = MAP_FAILED;
+    if (fstat(fd, &status) == 0 && status.st_size > 0) {
+        mapped = mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    }
+    close(fd);  // the mapping keeps the file
+    if (mapped == MAP_FAILED) {
+        return std::nullopt;
+    }
+    return std::string_view(static_cast<const char*>(mapped), static_cast<std::size_t>(status.st_size));
+}
+
+std::optional<FontFace> font_face_with(char32_t c) {
+    static const SortedFaces sorted = sort_faces();
+    for (const auto& [face, charset] : sorted.faces) {
+        if (FcCharSetHasChar(charset, c)) {
+            return face;
+        }
+    }
+    if (!sorted.faces.empty()) {
+        return std::nullopt;
+    }
+    static FaceSearch folders(faces_in_font_folders(), read_file_part);
+    return folders.first_with(c);
 }
 
 }  // namespace platform

@@ -683,6 +683,91 @@ bool bring_other_copy_to_front(const std::string& title, const path& folder) {
 
 // --- Fonts -----------------------------------------------------------------------------------
 
+namespace {
+
+// The faces a Windows install carries for the scripts and symbols Segoe UI lacks, in the order
+// they are asked; whatever else the Fonts folder holds comes after them.
+constexpr const wchar_t* usual_fallback_faces[] = {
+    L"segoeui.ttf", L"seguisym.ttf", L"seguiemj.ttf", L"seguihis.ttf", L"Nirmala.ttf",  L"Nirmala.ttc",
+    L"malgun.ttf",  L"msyh.ttc",     L"YuGothM.ttc",  L"YuGothR.ttc",  L"ebrima.ttf",   L"LeelawUI.ttf",
+    L"gadugi.ttf",  L"mmrtext.ttf",  L"monbaiti.ttf", L"himalaya.ttf", L"javatext.ttf", L"sylfaen.ttf",
+    L"arial.ttf",   L"tahoma.ttf",   L"msjh.ttc",     L"simsun.ttc",   L"msgothic.ttc", L"cambria.ttc",
+};
+
+std::string read_file_part(const path& file, std::uint64_t offset, std::size_t size) {
+    HANDLE handle =
+        CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return {};
+    }
+    std::string bytes(size, '\0');
+    std::size_t got = 0;
+    while (got < size) {
+        OVERLAPPED at{};
+        const std::uint64_t position = offset + got;
+        at.Offset = static_cast<DWORD>(position);
+        at.OffsetHigh = static_cast<DWORD>(position >> 32);
+        DWORD n = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size - got, 1u << 30));
+        if (!ReadFile(handle, bytes.data() + got, chunk, &n, &at) || n == 0) {
+            break;
+        }
+        got += n;
+    }
+    CloseHandle(handle);
+    bytes.resize(got);
+    return bytes;
+}
+
+bool same_name(std::wstring_view a, std::wstring_view b) {
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()),
+                                TRUE) == CSTR_EQUAL;
+}
+
+// The usual faces that are there, then every other font file of the folder in the order of its name.
+std::vector<FontFace> faces_in_fonts_folder() {
+    wchar_t windows[MAX_PATH + 1] = {};
+    const UINT length = GetWindowsDirectoryW(windows, MAX_PATH + 1);
+    if (length == 0 || length > MAX_PATH) {
+        return {};
+    }
+    const path folder = path(windows) / L"Fonts";
+    std::vector<FontFace> faces;
+    for (const wchar_t* name : usual_fallback_faces) {
+        const path file = folder / name;
+        if (GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES) {
+            faces.push_back(FontFace{file, 0});
+        }
+    }
+    std::vector<std::wstring> others;
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileExW((folder / L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                     nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = found.cFileName;
+            const bool usual = std::any_of(std::begin(usual_fallback_faces), std::end(usual_fallback_faces),
+                                           [&](const wchar_t* listed) { return same_name(name, listed); });
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && !usual &&
+                is_font_file_name(utf16_to_utf8(name))) {
+                others.push_back(name);
+            }
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    std::sort(others.begin(), others.end(), [](const std::wstring& a, const std::wstring& b) {
+        return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                    static_cast<int>(b.size()), TRUE) == CSTR_LESS_THAN;
+    });
+    for (const std::wstring& name : others) {
+        faces.push_back(FontFace{folder / name, 0});
+    }
+    return faces;
+}
+
+}  // namespace
+
 std::optional<path> system_font_file(FontKind kind) {
     const wchar_t* file =
         kind == FontKind::ui ? L"C:\\Windows\\Fonts\\segoeui.ttf" : L"C:\\Windows\\Fonts\\consola.ttf";
@@ -690,6 +775,34 @@ std::optional<path> system_font_file(FontKind kind) {
         return std::nullopt;
     }
     return path(file);
+}
+
+std::optional<std::string_view> map_font_file(const path& file) {
+    HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    LARGE_INTEGER size{};
+    HANDLE mapping = nullptr;
+    if (GetFileSizeEx(handle, &size) && size.QuadPart > 0) {
+        mapping = CreateFileMappingW(handle, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    }
+    const void* view = mapping != nullptr ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
+    // The view keeps the mapping and the file.
+    if (mapping != nullptr) {
+        CloseHandle(mapping);
+    }
+    CloseHandle(handle);
+    if (view == nullptr) {
+        return std::nullopt;
+    }
+    return std::string_view(static_cast<const char*>(view), static_cast<std::size_t>(size.QuadPart));
+}
+
+std::optional<FontFace> font_face_with(char32_t c) {
+    static FaceSearch fonts_folder(faces_in_fonts_folder(), read_file_part);
+    return fonts_folder.first_with(c);
 }
 
 }  // namespace platform

@@ -16,6 +16,7 @@
 #include "shell/frame_clock.h"
 #include "shell/glfw_input.h"
 #include "store/store.h"
+#include "ui/fonts.h"
 #include "ui/theme.h"
 #include "ui/ui.h"
 
@@ -111,15 +112,22 @@ void set_size_limits(GLFWwindow* window, const WindowOptions& options, float sca
                             GLFW_DONT_CARE);
 }
 
-// Fonts are rasterised for one scale; a monitor with another scale needs them anew.
+// The font texture made anew from the atlas just built. The backend uploads it from a copy in
+// RGBA; neither that copy nor the atlas's own image is needed once the texture holds it.
+void upload_font_texture() {
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    ImGui_ImplOpenGL3_CreateFontsTexture();
+    ImGui::GetIO().Fonts->ClearTexData();
+}
+
+// Fonts are rasterised for one scale; a monitor with another scale needs them anew, with the
+// characters already in use.
 void rescale(const App& app, float scale) {
-    ImGui::GetIO().Fonts->Clear();
-    install_fonts(scale);
+    rescale_fonts(scale);
+    upload_font_texture();
     ImGui::GetStyle() = ImGuiStyle();
     install_style(scale);
     apply_theme(app.dark);
-    ImGui_ImplOpenGL3_DestroyFontsTexture();
-    ImGui_ImplOpenGL3_CreateFontsTexture();
 }
 
 struct Shell {
@@ -129,15 +137,31 @@ struct Shell {
     FrameClock clock;
 };
 
-void run_frame(Shell& shell, App& app) {
-    const FrameEvents frame = shell.events.input.take_frame();
-    ImGui_ImplOpenGL3_NewFrame();
+void lay_out_frame(Shell& shell, App& app, const FrameEvents& frame) {
+    ImGui_ImplOpenGL3_NewFrame();  // makes the font texture at the first frame
+    ImGui::GetIO().Fonts->ClearTexData();
     ImGui_ImplGlfw_NewFrame();
     ImGui::GetIO().DeltaTime = shell.clock.start_frame(glfwGetTime(), ImGui::GetTime());
     const std::vector<KeyDown> key_downs = hand_frame_to_imgui(frame, shell.events.input.state());
     ImGui::NewFrame();
     update_frame(app, shell.ctx, FrameInput{key_downs});
     ImGui::Render();
+}
+
+void run_frame(Shell& shell, App& app) {
+    if (font_atlas_stale()) {
+        rebuild_font_atlas();
+        upload_font_texture();
+    }
+    lay_out_frame(shell, app, shell.events.input.take_frame());
+    // A frame that met characters the atlas lacks is not shown: the atlas takes them in and the
+    // frame is laid out once more, with no new input, so that a character some installed font has
+    // never shows as "�", not even for one frame.
+    if (font_atlas_stale()) {
+        rebuild_font_atlas();
+        upload_font_texture();
+        lay_out_frame(shell, app, FrameEvents{});
+    }
 
     int width = 0, height = 0;
     glfwGetFramebufferSize(shell.window, &width, &height);
@@ -199,6 +223,9 @@ void run_loop(Shell& shell, App& app, const WindowOptions& options) {
         draw(shell, app, options);
         if (frames_owed > 0)
             --frames_owed;
+        // Characters met by the frame laid out again (a window that opened in it) come next frame.
+        if (font_atlas_stale())
+            frames_owed = std::max(frames_owed, 1);
     }
     // Input that came before the close request still reaches the App (a title being typed).
     while (shell.events.input.has_pending())

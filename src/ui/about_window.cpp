@@ -1,6 +1,7 @@
 #include <string>
 
 #include "app.h"
+#include "ui/fonts.h"
 #include "ui/panels.h"
 #include "ui/theme.h"
 #include "ui/ui.h"
@@ -8,9 +9,11 @@
 
 namespace {
 
+constexpr char about_title[] = "О программе";
+
 void about_contents() {
     const ImU32 text_color = ImGui::GetColorU32(ImGuiCol_Text);
-    label(std::string(app_name) + " 0.1", ui_font(heading_text_size), text_color);
+    label(std::string(app_name) + " " + TAMBRIK_VERSION, ui_font(heading_text_size), text_color);
     label("Каркас настольного приложения на C++ с интерфейсом на Dear ImGui.", ui_font(body_text_size),
           text_color);
     label("Данные хранятся локально в app_data.json рядом с .exe.", ui_font(body_text_size), text_color);
@@ -23,8 +26,10 @@ void about_window(App& app) {
     if (!app.show_about)
         return;
     bool open = true;
+    // The title bar is drawn by ImGui in the default (body) face.
+    need_glyphs(about_title, ui_font(body_text_size));
     // Placement and size are ImGui's own: a new window is placed by ImGui and fits its contents.
-    if (ImGui::Begin("О программе", &open, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize)) {
+    if (ImGui::Begin(about_title, &open, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize)) {
         about_contents();
     }
     ImGui::End();

@@ -4,6 +4,7 @@
 
 #include "app.h"
 #include "store/store.h"
+#include "ui/fonts.h"
 #include "ui/theme.h"
 #include "ui/ui.h"
 

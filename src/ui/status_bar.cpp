@@ -5,6 +5,7 @@
 #include "app.h"
 #include "platform/platform.h"
 #include "store/store.h"
+#include "ui/fonts.h"
 #include "ui/panels.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"

@@ -5,12 +5,14 @@
 
 #include <cmath>
 
+#include "ui/fonts.h"
 #include "ui/theme.h"
 
 namespace {
 
+// `font`: the one the widget was drawn in, when it is not the current one.
 void report(WidgetKind kind, std::string_view text, ImGuiID id, ImU32 color = 0, const char* hint = nullptr,
-            float font_size = 0.0f) {
+            ImFont* font = nullptr) {
     if (widget_observer == nullptr)
         return;
     SeenWidget seen;
@@ -22,7 +24,8 @@ void report(WidgetKind kind, std::string_view text, ImGuiID id, ImU32 color = 0,
     seen.max = ImGui::GetItemRectMax();
     seen.id = id;
     seen.color = color;
-    seen.font_size = font_size > 0.0f ? font_size : ImGui::GetFontSize();
+    seen.font_size = font != nullptr ? font->FontSize : ImGui::GetFontSize();
+    seen.font = font != nullptr ? font : ImGui::GetFont();
     widget_observer->push_back(std::move(seen));
 }
 
@@ -55,6 +58,7 @@ ImVec2 label_size(std::string_view text, ImFont* font) {
 }
 
 void label(std::string_view text, ImFont* font, ImU32 color, float max_width) {
+    need_glyphs(text, font);
     FontScope font_scope(font);
     ImGui::PushStyleColor(ImGuiCol_Text, color);
     const ImVec2 size = label_size(text, font);
@@ -75,6 +79,7 @@ void label(std::string_view text, ImFont* font, ImU32 color, float max_width) {
 }
 
 void measured_label(std::string_view text, ImFont* font, ImU32 color, ImVec2 size) {
+    need_glyphs(text, font);
     // What TextUnformatted does for a short text in the font and colour given, minus measuring
     // it and switching the font and colour around it.
     ImGuiWindow* window = ImGui::GetCurrentWindow();
@@ -89,7 +94,7 @@ void measured_label(std::string_view text, ImFont* font, ImU32 color, ImVec2 siz
                 ImGui::LogRenderedText(&pos, text.data(), end);
         }
     }
-    report(WidgetKind::label, text, 0, color, nullptr, font->FontSize);
+    report(WidgetKind::label, text, 0, color, nullptr, font);
 }
 
 ImVec2 button_padding() {
@@ -103,6 +108,7 @@ ImVec2 button_size(std::string_view text) {
 }
 
 bool button(const char* text) {
+    need_glyphs(text, ui_font(body_text_size));
     FontScope font_scope(ui_font(body_text_size));
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, button_padding());
     const bool clicked = ImGui::Button(text);
@@ -117,6 +123,7 @@ ImVec2 small_button_size(std::string_view text) {
 }
 
 bool small_button(const char* text) {
+    need_glyphs(text, ui_font(body_text_size));
     FontScope font_scope(ui_font(body_text_size));
     const bool clicked = ImGui::SmallButton(text);
     report(WidgetKind::small_button, text, ImGui::GetItemID());
@@ -137,6 +144,10 @@ FieldResponse text_field(const char* imgui_label, std::string* text, const char*
         response.changed = ImGui::InputText(imgui_label, text);
     }
     response.deactivated = ImGui::IsItemDeactivated();
+    // ImGui draws the field's text itself; a letter typed or pasted is in the buffer by now.
+    need_glyphs(*text, ui_font(body_text_size));
+    if (hint != nullptr && text->empty())
+        need_glyphs(hint, ui_font(body_text_size));
     report(WidgetKind::text_field, *text, ImGui::GetItemID(), 0, hint);
     return response;
 }

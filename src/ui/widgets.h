@@ -31,6 +31,7 @@ struct SeenWidget {
     ImGuiID id = 0;    // ImGui's item id (0 for labels)
     ImU32 color = 0;   // a label's text colour
     float font_size = 0.0f;
+    const ImFont* font = nullptr;  // the face its text is drawn in
 };
 
 // Set by tests only; every helper appends what it lays out while it is set.

@@ -9,12 +9,14 @@
 #include <sstream>
 
 #include "store/store.h"
+#include "ui/fonts.h"
 #include "ui/theme.h"
 
 namespace {
 
-constexpr double frame_step = 1.0 / 64.0;  // exact in binary
-constexpr int enter_index = 1, s_index = 2, n_index = 3, other_index = 4;
+constexpr double frame_step = 1.0 / 64.0;       // exact in binary
+constexpr double relayout_step = 1.0 / 4096.0;  // ImGui wants time to pass between two frames
+constexpr int enter_index = 1, s_index = 2, n_index = 3, other_index = 4, v_index = 5;
 
 int key_index(Key key) {
     switch (key) {
@@ -58,10 +60,12 @@ FrameHarness::FrameHarness() : folder(fresh_folder()) {
     io.LogFilename = nullptr;
     io.DisplaySize = ImVec2(1000.0f, 680.0f);
     io.KeyMap[ImGuiKey_Enter] = enter_index;
+    io.KeyMap[ImGuiKey_V] = v_index;
+    io.ClipboardUserData = &clipboard_;
+    io.GetClipboardTextFn = [](void* clipboard) {
+        return static_cast<const std::string*>(clipboard)->c_str();
+    };
     install_fonts(1.0f);
-    unsigned char* pixels = nullptr;
-    int width = 0, height = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
     install_style(1.0f);
     apply_theme(app.dark);
 }
@@ -74,19 +78,29 @@ FrameHarness::~FrameHarness() {
     std::filesystem::remove_all(folder, ignored);
 }
 
-void FrameHarness::frame_at(double now) {
+void FrameHarness::lay_out(double now, double step, const std::vector<KeyDown>& downs) {
     ImGui::SetCurrentContext(context_);
     ImGuiIO& io = ImGui::GetIO();
-    io.DeltaTime = static_cast<float>(frame_step);
-    context_->Time = now - frame_step;
+    io.DeltaTime = static_cast<float>(step);
+    context_->Time = now - step;
     seen.clear();
     widget_observer = &seen;
     ImGui::NewFrame();
-    const std::vector<KeyDown> downs = std::move(key_downs);
-    key_downs.clear();
     update_frame(app, context_, FrameInput{downs});
     ImGui::Render();
     widget_observer = nullptr;
+}
+
+void FrameHarness::frame_at(double now) {
+    const std::vector<KeyDown> downs = std::move(key_downs);
+    key_downs.clear();
+    lay_out(now, frame_step, downs);
+    // As the shell does: a frame that met characters the atlas lacks is laid out once more, at the
+    // same moment and with no new input, after the atlas has taken them in.
+    if (font_atlas_stale()) {
+        rebuild_font_atlas();
+        lay_out(now, relayout_step, {});
+    }
 }
 
 void FrameHarness::frame() {
@@ -134,6 +148,17 @@ void FrameHarness::key_down(Key key, bool ctrl) {
 void FrameHarness::key_up(Key key) {
     ImGuiIO& io = ImGui::GetIO();
     io.KeysDown[key_index(key)] = false;
+    io.KeyCtrl = false;
+    frame();
+}
+
+void FrameHarness::paste(std::string_view utf8) {
+    clipboard_ = std::string(utf8);
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyCtrl = true;
+    io.KeysDown[v_index] = true;
+    frame();
+    io.KeysDown[v_index] = false;
     io.KeyCtrl = false;
     frame();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Drives update_frame without a window: an ImGui context with a built font atlas and no backend,
 // real mouse, key and character input through ImGuiIO, the shell's key-down events, and a clock
-// the test sets. Saves go to a temporary folder.
+// the test sets. Saves go to a temporary folder. As in the shell, a frame that meets characters
+// the atlas lacks is laid out once more after the atlas has them; `seen` is the second layout.
 
 #include <imgui.h>
 
@@ -46,6 +47,8 @@ class FrameHarness {
     void key_down(Key key, bool ctrl = false);
     void key_up(Key key);
     void press(Key key, bool ctrl = false);
+    // Ctrl+V with `utf8` on the clipboard: a frame with the keys down, one with them up.
+    void paste(std::string_view utf8);
 
     // Widgets of the last frame by visible text and kind; find() fails the test when absent.
     const SeenWidget* find_if_seen(std::string_view text, WidgetKind kind) const;
@@ -60,6 +63,8 @@ class FrameHarness {
 
   private:
     ImGuiContext* context_ = nullptr;
+    std::string clipboard_;
+    void lay_out(double now, double step, const std::vector<KeyDown>& downs);
     const SeenWidget& in_row_of(std::uint64_t id, WidgetKind kind) const;
 };
 

@@ -57,16 +57,16 @@ status=0
 pass "without a display: one 'Error: ' line on standard error, status 1"
 
 # --- In Xvfb ------------------------------------------------------------------------------------
-# The system fonts the program looks for: stand-ins from Debian, since Wine ships neither.
-fonts="$WINEPREFIX/drive_c/windows/Fonts"
-mkdir -p "$fonts"
-cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$fonts/segoeui.ttf"
-cp /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf "$fonts/consola.ttf"
+# The system fonts the program looks for: stand-ins from Debian, since Wine ships none of them.
+"$(dirname "$0")/../../tools/windows/stand-in-fonts.sh" "$WINEPREFIX"
 
 start_x_server
 restart_wine
 
-original='{"schema":1,"next_id":3,"items":[{"id":2,"title":"Старая запись"}],"dark":true}'
+# A title in scripts that Segoe UI lacks comes from the fallback faces' stand-ins (seen in the
+# screenshot) and is written back unchanged.
+scripts="Цена 100 € → ✓ 中文 ภาษาไทย हिन्दी"
+original='{"schema":1,"next_id":3,"items":[{"id":1,"title":"'$scripts'"},{"id":2,"title":"Старая запись"}],"dark":true}'
 printf '%s' "$original" >"$data_file"
 
 # xdotool types a letter missing from the keyboard map by binding it to a spare key for a
@@ -121,7 +121,7 @@ wait_for_file() {
 
 # Ctrl+S before any change: the file in the program's own form, the old bytes as the backup.
 xdotool key ctrl+s
-wait_for_file "$data_file" $'{\n  "schema": 1,\n  "next_id": 3,\n  "items": [\n    {\n      "id": 2,\n      "title": "Старая запись"\n    }\n  ],\n  "dark": true\n}'
+wait_for_file "$data_file" $'{\n  "schema": 1,\n  "next_id": 3,\n  "items": [\n    {\n      "id": 1,\n      "title": "'"$scripts"$'"\n    },\n    {\n      "id": 2,\n      "title": "Старая запись"\n    }\n  ],\n  "dark": true\n}'
 wait_for_file "$data_file.bak" "$original"
 [[ ! -e $data_file.tmp ]] || fail "the temporary file was left behind"
 pass "Ctrl+S rewrote app_data.json beside the .exe, exact bytes; old bytes kept as the backup"
@@ -132,11 +132,12 @@ xdotool type --delay 100 "$typed"
 xdotool key Return
 sleep 0.5
 xdotool key ctrl+s
-wait_for_file "$data_file" $'{\n  "schema": 1,\n  "next_id": 4,\n  "items": [\n    {\n      "id": 2,\n      "title": "Старая запись"\n    },\n    {\n      "id": 3,\n      "title": "Новая запись"\n    }\n  ],\n  "dark": true\n}'
+wait_for_file "$data_file" $'{\n  "schema": 1,\n  "next_id": 4,\n  "items": [\n    {\n      "id": 1,\n      "title": "'"$scripts"$'"\n    },\n    {\n      "id": 2,\n      "title": "Старая запись"\n    },\n    {\n      "id": 3,\n      "title": "Новая запись"\n    }\n  ],\n  "dark": true\n}'
 pass "a typed record saved with Ctrl+S, exact bytes"
 
 # A second start in the same folder finds this copy running: it ends with status 0, writing nothing.
 files_now() { (cd "$folder" && ls -A && md5sum app_data.json app_data.json.bak); }
+sleep 2  # past the automatic save's delay: no save of the first copy's may land meanwhile
 before=$(files_now)
 status=0
 (cd "$folder" && timeout 60 "$wine" tambrik.exe >"$work/stdout2" 2>"$work/stderr2") || status=$?

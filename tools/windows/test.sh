@@ -8,15 +8,13 @@ cd "$(dirname "$0")/../.."
 root=$PWD
 started=$SECONDS
 
-tools/install-deps.sh build windows e2e
+tools/install-deps.sh build windows e2e fonts
 tools/windows/build-deps.sh build-win-deps
-prefix=$root/build-win-deps/prefix
 
 echo "windows: building build-win ($((SECONDS - started)) s so far)"
-cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DTAMBRIK_WIN_PREFIX="$prefix" \
-    -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMBRIK_BUILD_BENCH=OFF \
-    -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST >/dev/null
-cmake --build build-win -j 2
+# The preset "windows" (CMakePresets.json): the toolchain file, build-win-deps/prefix, no benchmarks.
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j 2
 
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
@@ -33,12 +31,9 @@ trap cleanup EXIT
 echo "windows: creating the Wine prefix ($((SECONDS - started)) s so far)"
 "$wine" wineboot -i >/dev/null 2>&1
 "$wineserver" -w
-# The system fonts the program and the window tests look for; Wine ships neither, so Debian's
-# fonts stand in for them.
-fonts=$WINEPREFIX/drive_c/windows/Fonts
-mkdir -p "$fonts"
-cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$fonts/segoeui.ttf"
-cp /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf "$fonts/consola.ttf"
+# The system fonts and fallback faces the program and the tests look for; Wine ships none of
+# them, so Debian's fonts stand in for them.
+tools/windows/stand-in-fonts.sh "$WINEPREFIX"
 
 passed=0
 failed=0

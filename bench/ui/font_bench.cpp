@@ -1,0 +1,154 @@
+// The font atlas's costs, without a window: the atlas built at start and after the first frame,
+// its rebuild when one new character arrives with 100 and with 3,000 distinct CJK characters in
+// use, the texture's size, and the per-frame check of the drawn texts for missing characters.
+// Prints figures; never fails.
+
+#include <benchmark/benchmark.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app.h"
+#include "platform/platform.h"
+#include "store/store.h"
+#include "ui/fonts.h"
+#include "ui/theme.h"
+#include "ui/ui.h"
+
+namespace {
+
+std::string utf8(ImWchar c) {
+    char bytes[5] = {};
+    ImTextCharToUtf8(bytes, c);
+    return bytes;
+}
+
+// `count` distinct CJK ideographs from `first` on.
+std::string ideographs(int first, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += utf8(static_cast<ImWchar>(0x4E00 + first + i));
+    return text;
+}
+
+struct Context {
+    ImGuiContext* context = ImGui::CreateContext();
+    App app;
+
+    Context() {
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = ImVec2(1000.0f, 680.0f);
+    }
+    ~Context() { ImGui::DestroyContext(context); }
+
+    void frame() {
+        ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+        ImGui::NewFrame();
+        update_frame(app, context, FrameInput{});
+        ImGui::Render();
+    }
+};
+
+void report_texture(benchmark::State& state) {
+    const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    int glyphs = 0;
+    for (const ImFont* font : atlas.Fonts)
+        glyphs += font->Glyphs.Size;
+    state.counters["tex_w"] = atlas.TexWidth;
+    state.counters["tex_h"] = atlas.TexHeight;
+    state.counters["glyphs"] = glyphs;
+}
+
+// The atlas of an empty window as the shell builds it: installed, then rebuilt with the texts of
+// the first frame; and the RGBA copy that the OpenGL backend uploads.
+void BM_StartAtlas(benchmark::State& state) {
+    for (auto _ : state) {
+        Context ui;
+        install_fonts(1.0f);
+        install_style(1.0f);
+        ui.frame();
+        rebuild_font_atlas();
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0;
+        ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+        benchmark::DoNotOptimize(pixels);
+        state.PauseTiming();
+        report_texture(state);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StartAtlas)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// One new character arrives while `range(0)` distinct CJK characters are in the list: the atlas
+// is rebuilt whole, and the backend's RGBA copy is made for the upload.
+void BM_RebuildForOneNewCharacter(benchmark::State& state) {
+    Context ui;
+    install_fonts(1.0f);
+    install_style(1.0f);
+    const int in_use = static_cast<int>(state.range(0));
+    need_glyphs(ideographs(0, in_use), ui_font(body_text_size));
+    rebuild_font_atlas();
+    int next = in_use;
+    for (auto _ : state) {
+        need_glyphs(utf8(static_cast<ImWchar>(0x4E00 + next++)), ui_font(body_text_size));
+        rebuild_font_atlas();
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0;
+        ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+        benchmark::DoNotOptimize(pixels);
+    }
+    report_texture(state);
+}
+// A handful of iterations: each one brings one more character into the atlas.
+BENCHMARK(BM_RebuildForOneNewCharacter)->Arg(100)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The check of one frame's texts for missing characters: the rows in view of a list with Russian
+// and Latin titles and the window's own texts, all already in the atlas (the common path).
+void BM_CheckOneFramesTexts(benchmark::State& state) {
+    Context ui;
+    install_fonts(1.0f);
+    std::vector<std::string> rows;
+    std::size_t title_bytes = 0;
+    for (int i = 0; i < 25; ++i) {
+        rows.push_back((i % 3 == 0 ? "Позвонить Анне в пятницу, задача " : "Buy bread and milk, task ") +
+                       std::to_string(i));
+        title_bytes += rows.back().size();
+    }
+    const auto check = [&] {
+        ImFont* body = ui_font(body_text_size);
+        for (const std::string& row : rows) {
+            need_glyphs(row, body);
+            need_glyphs(" 12", mono_font());
+        }
+        need_glyphs("Каркас настольного приложения на C++", ui_font(13.0f));
+        need_glyphs("Данные: /home/user/Тамбрик/app_data.json", ui_font(11.5f));
+        for (const char* text :
+             {"Сохранить", "Папка", "Тема: тёмная", "О программе", "Добавить", "Очистить всё"})
+            need_glyphs(text, body);
+    };
+    check();
+    rebuild_font_atlas();
+    for (auto _ : state)
+        check();
+    if (font_atlas_stale())
+        state.SkipWithError("the texts were not all in the atlas");
+    state.counters["title_bytes"] = static_cast<double>(title_bytes);
+}
+BENCHMARK(BM_CheckOneFramesTexts)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto folder = std::filesystem::temp_directory_path() / "tambrik-font-bench";
+    std::filesystem::create_directories(folder);
+    override_data_dir_for_tests(folder);  // nothing is saved, but no path may point into the build
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    override_data_dir_for_tests(std::nullopt);
+    std::filesystem::remove_all(folder);
+    return 0;
+}

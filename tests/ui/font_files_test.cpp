@@ -1,0 +1,178 @@
+// Font files: which characters a face has, checked against stb_truetype, the rasteriser that
+// builds the atlas (a face is chosen for a character exactly when the atlas will find its glyph),
+// and which installed face the system offers for a character. The Windows order of faces is
+// tested in tests/windows.
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/font_coverage.h"
+#include "platform/platform.h"
+
+// A private copy of the rasteriser: ImGui's own is internal to it on some builds.
+#define STBTT_STATIC
+#define STB_TRUETYPE_IMPLEMENTATION
+#include <imstb_truetype.h>
+
+extern const unsigned char fallback_face_ttf[];
+extern const std::size_t fallback_face_ttf_size;
+
+namespace {
+
+using platform::FontFace;
+
+// Fonts of the test machine: Debian's packages that tools/install-deps.sh brings, or their
+// stand-ins in Wine's Fonts folder (tools/windows/test.sh).
+std::vector<FontFace> installed_test_faces() {
+#ifdef _WIN32
+    const std::filesystem::path folder = "C:\\windows\\Fonts";
+    const std::vector<FontFace> wanted = {{folder / "segoeui.ttf", 0},
+                                          {folder / "consola.ttf", 0},
+                                          {folder / "msyh.ttc", 0},
+                                          {folder / "msyh.ttc", 1},
+                                          {folder / "LeelawUI.ttf", 0}};
+#else
+    const std::filesystem::path folder = "/usr/share/fonts/truetype";
+    const std::vector<FontFace> wanted = {{folder / "dejavu/DejaVuSans.ttf", 0},
+                                          {folder / "dejavu/DejaVuSansMono.ttf", 0},
+                                          {folder / "wqy/wqy-microhei.ttc", 0},
+                                          {folder / "wqy/wqy-microhei.ttc", 1},
+                                          {folder / "lohit-devanagari/Lohit-Devanagari.ttf", 0},
+                                          {folder / "tlwg/Loma.ttf", 0}};
+#endif
+    std::vector<FontFace> found;
+    for (const FontFace& face : wanted) {
+        if (std::filesystem::exists(face.file))
+            found.push_back(face);
+    }
+    return found;
+}
+
+std::string whole_file(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The characters of the Basic Multilingual Plane on which the coverage and stb_truetype differ.
+std::vector<char32_t> disagreements(const std::string& bytes, int index) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    stbtt_fontinfo info{};
+    EXPECT_TRUE(stbtt_InitFont(&info, data, stbtt_GetFontOffsetForIndex(data, index)));
+    const std::optional<platform::CharCoverage> coverage = platform::char_coverage_of(bytes, index);
+    EXPECT_TRUE(coverage.has_value());
+    std::vector<char32_t> differ;
+    if (!coverage)
+        return differ;
+    for (char32_t c = 1; c < 0xFFFF; ++c) {
+        if (coverage->has(c) != (stbtt_FindGlyphIndex(&info, static_cast<int>(c)) != 0))
+            differ.push_back(c);
+    }
+    return differ;
+}
+
+TEST(FontCoverage, AgreesWithTheRasteriserForEveryCharacter) {
+    const std::vector<FontFace> faces = installed_test_faces();
+    if (faces.empty())
+        GTEST_SKIP() << "none of the test fonts is installed (tools/install-deps.sh fonts)";
+    for (const FontFace& face : faces) {
+        const std::vector<char32_t> differ = disagreements(whole_file(face.file), face.index);
+        EXPECT_TRUE(differ.empty()) << face.file << " #" << face.index << ": " << differ.size()
+                                    << " characters differ, the first U+" << std::hex
+                                    << (differ.empty() ? 0u : static_cast<unsigned>(differ[0]));
+    }
+    const std::string built_in(reinterpret_cast<const char*>(fallback_face_ttf), fallback_face_ttf_size);
+    EXPECT_TRUE(disagreements(built_in, 0).empty());
+}
+
+TEST(FontCoverage, ReadsTheMapWithoutTheRestOfTheFile) {
+    for (const FontFace& face : installed_test_faces()) {
+        std::size_t bytes_read = 0;
+        const auto size = std::filesystem::file_size(face.file);
+        const auto coverage = platform::read_char_coverage(
+            [&](std::uint64_t offset, std::size_t count) {
+                std::ifstream in(face.file, std::ios::binary);
+                in.seekg(static_cast<std::streamoff>(offset));
+                std::string bytes(count, '\0');
+                in.read(bytes.data(), static_cast<std::streamsize>(count));
+                bytes.resize(static_cast<std::size_t>(in.gcount()));
+                bytes_read += bytes.size();
+                return bytes;
+            },
+            face.index);
+        ASSERT_TRUE(coverage) << face.file;
+        EXPECT_EQ(coverage->ranges, platform::char_coverage_of(whole_file(face.file), face.index)->ranges);
+        EXPECT_LT(bytes_read, size / 4) << face.file;
+    }
+}
+
+TEST(FontCoverage, RefusesWhatIsNoFontAndSurvivesCutFiles) {
+    for (const std::string& bytes : {std::string(), std::string("ttcf"), std::string(4096, '\xff'),
+                                     std::string("\x00\x01\x00\x00\x00\x40", 6)}) {
+        EXPECT_FALSE(platform::char_coverage_of(bytes)) << bytes.size() << " bytes";
+    }
+    const std::string built_in(reinterpret_cast<const char*>(fallback_face_ttf), fallback_face_ttf_size);
+    EXPECT_FALSE(platform::char_coverage_of(built_in, 1)) << "a single face has no face 1";
+    const platform::CharCoverage whole = *platform::char_coverage_of(built_in);
+    // A file cut anywhere gives no map or a part of the whole one, never characters it lacks.
+    for (std::size_t length = 0; length < built_in.size(); length += 97) {
+        const auto cut = platform::char_coverage_of(std::string_view(built_in).substr(0, length));
+        if (!cut)
+            continue;
+        for (const platform::CharRange& range : cut->ranges) {
+            EXPECT_TRUE(whole.has(range.first) && whole.has(range.last)) << "cut at " << length;
+        }
+    }
+}
+
+TEST(FontCoverage, RangesAnswerMembershipAtTheirEdges) {
+    const platform::CharCoverage coverage{{{0x20, 0x7E}, {0x410, 0x44F}, {0xFFFD, 0xFFFD}}};
+    const std::pair<char32_t, bool> cases[] = {
+        {0x1F, false}, {0x20, true},   {0x7E, true},   {0x7F, false},   {0x40F, false},    {0x410, true},
+        {0x44F, true}, {0x450, false}, {0xFFFD, true}, {0xFFFE, false}, {0x10FFFF, false}, {0, false}};
+    for (const auto& [c, has] : cases)
+        EXPECT_EQ(coverage.has(c), has) << std::hex << static_cast<unsigned>(c);
+}
+
+TEST(FontCoverage, FontFileNames) {
+    for (const char* name : {"a.ttf", "B.TTF", "x.otf", "msyh.ttc", "Noto.TtC"})
+        EXPECT_TRUE(platform::is_font_file_name(name)) << name;
+    for (const char* name : {"a.pcf", "b.pfb", "ttf", ".tt", "font.ttf.bak", "x.woff2"})
+        EXPECT_FALSE(platform::is_font_file_name(name)) << name;
+}
+
+#ifndef _WIN32
+TEST(FontFallback, FontconfigNamesAnInstalledFaceForEachScript) {
+    if (installed_test_faces().size() < 6)
+        GTEST_SKIP() << "the test fonts are not all installed (tools/install-deps.sh fonts)";
+    const std::pair<char32_t, const char*> cases[] = {
+        {U'Ж', "DejaVuSans.ttf"}, {U'€', "DejaVuSans.ttf"}, {U'中', "wqy-microhei.ttc"},
+        {U'ㄱ', "wqy-microhei.ttc"}, {U'क', "Lohit-Devanagari.ttf"}, {U'ก', "Loma.ttf"},
+    };
+    for (const auto& [c, file] : cases) {
+        const std::optional<FontFace> face = platform::font_face_with(c);
+        ASSERT_TRUE(face) << "U+" << std::hex << static_cast<unsigned>(c);
+        EXPECT_EQ(face->file.filename(), file);
+        // The face that fontconfig names has the character by our own reading of its map, too.
+        EXPECT_TRUE(platform::char_coverage_of(whole_file(face->file), face->index)->has(c)) << file;
+    }
+    EXPECT_FALSE(platform::font_face_with(0x0378));
+}
+#endif
+
+TEST(FontFiles, AreMappedWhole) {
+    const std::vector<FontFace> faces = installed_test_faces();
+    if (faces.empty())
+        GTEST_SKIP() << "none of the test fonts is installed (tools/install-deps.sh fonts)";
+    const std::optional<std::string_view> mapped = platform::map_font_file(faces[0].file);
+    ASSERT_TRUE(mapped);
+    EXPECT_EQ(std::string(*mapped), whole_file(faces[0].file));
+    EXPECT_FALSE(platform::map_font_file(faces[0].file.parent_path() / "no such font.ttf"));
+}
+
+}  // namespace

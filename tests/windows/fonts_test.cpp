@@ -1,0 +1,47 @@
+// The Windows font fallback: the usual faces in their order, then the rest of the Fonts folder,
+// each face checked by its character map. Under Wine, tools/windows/stand-in-fonts.sh puts
+// Debian's fonts in place under the Windows faces' names.
+
+#include "platform/platform.h"
+#include "support.h"
+
+namespace {
+
+fs::path fonts_folder() {
+    wchar_t windows[MAX_PATH + 1] = {};
+    const UINT length = GetWindowsDirectoryW(windows, MAX_PATH + 1);
+    return fs::path(std::wstring(windows, length)) / L"Fonts";
+}
+
+TEST(FontFallback, TheUsualFacesComeInTheirOrderThenTheRestOfTheFontsFolder) {
+    const fs::path fonts = fonts_folder();
+    if (!fs::exists(fonts / L"msyh.ttc") || !fs::exists(fonts / L"zz-stand-in-devanagari.ttf"))
+        GTEST_SKIP() << "the stand-in fonts are not in place (tools/windows/stand-in-fonts.sh)";
+    struct Case {
+        char32_t c;
+        const wchar_t* file;  // null: no face has it
+    };
+    const Case cases[] = {
+        {U'Ж', L"segoeui.ttf"},
+        {U'€', L"segoeui.ttf"},
+        {U'中', L"msyh.ttc"},
+        {U'ㄱ', L"msyh.ttc"},
+        // Thai is in LeelawUI.ttf and in arial.ttf: the face asked first wins.
+        {U'ก', L"LeelawUI.ttf"},
+        // Devanagari only in a file no Windows face is named after.
+        {U'क', L"zz-stand-in-devanagari.ttf"},
+        {0x0378, nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::optional<platform::FontFace> face = platform::font_face_with(c.c);
+        if (c.file == nullptr) {
+            EXPECT_FALSE(face) << "U+" << std::hex << static_cast<unsigned>(c.c);
+            continue;
+        }
+        ASSERT_TRUE(face) << "U+" << std::hex << static_cast<unsigned>(c.c);
+        EXPECT_TRUE(equivalent(face->file, fonts / c.file)) << face->file.string();
+        EXPECT_EQ(face->index, 0);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Puts Debian's fonts in a Wine prefix's Fonts folder under the names of the Windows faces the
+# program looks for, since Wine ships none of them: Segoe UI and Consolas, and fallback faces for
+# scripts Segoe UI lacks. Thai is there twice, as Leelawadee UI and as Arial, which the program
+# asks later; Devanagari only under a name of no Windows face, found in the rest of the folder.
+# Usage: tools/windows/stand-in-fonts.sh WINEPREFIX   (needs tools/install-deps.sh fonts)
+set -euo pipefail
+fonts="$1/drive_c/windows/Fonts"
+debian=/usr/share/fonts/truetype
+mkdir -p "$fonts"
+cp "$debian/dejavu/DejaVuSans.ttf" "$fonts/segoeui.ttf"
+cp "$debian/dejavu/DejaVuSansMono.ttf" "$fonts/consola.ttf"
+cp "$debian/wqy/wqy-microhei.ttc" "$fonts/msyh.ttc"
+cp "$debian/tlwg/Loma.ttf" "$fonts/LeelawUI.ttf"
+cp "$debian/tlwg/Loma.ttf" "$fonts/arial.ttf"
+cp "$debian/lohit-devanagari/Lohit-Devanagari.ttf" "$fonts/zz-stand-in-devanagari.ttf"
