@@ -93,9 +93,14 @@ done
 # File and folder names.
 renamed=0
 for file in "${files[@]}"; do
-    [[ $new_name != "$old_name" && $file == *"$old_name"* ]] || continue
-    mkdir -p "$(dirname "${file//$old_name/$new_name}")"
-    mv "$file" "${file//$old_name/$new_name}"
+    [[ $new_name != "$old_name" ]] || break
+    # tambrik.desktop, TambrikFallbackSans.ttf
+    target=${file//$old_name/$new_name}
+    target=${target//${old_name^}/${new_name^}}
+    target=${target//${old_name^^}/${new_name^^}}
+    [[ $target != "$file" ]] || continue
+    mkdir -p "$(dirname "$target")"
+    mv "$file" "$target"
     rmdir -p --ignore-fail-on-non-empty "$(dirname "$file")" 2>/dev/null || true
     renamed=$((renamed + 1))
 done

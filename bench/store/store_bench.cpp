@@ -129,15 +129,14 @@ int main(int argc, char** argv) {
         sink += parser.load(data_file.string()).get(root) == simdjson::SUCCESS;
     });
     const double load_ms = best_ms(runs, [&] { sink += load_app(data_file).items.size(); });
-    report("load_app (read + parse into Items)", load_ms, "simdjson dom::parser::load", simdjson_ms, 2.5);
+    report("load_app (read in pieces + parse)", load_ms, "simdjson dom::parser::load", simdjson_ms, 2.5);
     const auto read_whole = [&] { return platform::read_regular_file(data_file, std::size_t{1} << 40, 0); };
     const double parse_ms = best_ms(runs, [&] {
         auto read = read_whole();
         auto envelope = parse_envelope(read.bytes.view());
         sink += envelope ? envelope->items.size() : 0;
     });
-    std::printf("  read + parse_envelope (which copies the text once more for the parser): %.1f ms\n",
-                parse_ms);
+    std::printf("  the whole text read first, then parse_envelope: %.1f ms\n", parse_ms);
     const double read_ms = best_ms(runs, [&] { sink += read_whole().bytes.size; });
     std::printf("  read alone: %.1f ms\n", read_ms);
 

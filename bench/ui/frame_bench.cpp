@@ -103,27 +103,31 @@ int main(int argc, char** argv) {
     Window full(40);  // more than fit in view: as many rows laid out as with the long list
     Window large(records);
     Window middle(records);  // scrolled to the middle of the list
-    for (Window* window : {&small, &full, &large, &middle}) {
+    Window end(records);     // scrolled to its end
+    for (Window* window : {&small, &full, &large, &middle, &end}) {
         window->app.last_autosave = 1e12;  // no automatic save during the measurement
         for (int i = 0; i < 20; ++i)
             window->frame();
     }
     middle.scroll_to(0.5);
+    end.scroll_to(1.0);
 
     // The windows take turns, so that a busy moment of the machine weighs on all of them; the
     // median of the rounds is printed.
     constexpr int rounds = 15;
-    std::vector<double> small_times, full_times, large_times, middle_times;
+    std::vector<double> small_times, full_times, large_times, middle_times, end_times;
     for (int round = 0; round < rounds; ++round) {
         small_times.push_back(small.frame_seconds(frames));
         full_times.push_back(full.frame_seconds(frames));
         large_times.push_back(large.frame_seconds(frames));
         middle_times.push_back(middle.frame_seconds(frames));
+        end_times.push_back(end.frame_seconds(frames));
     }
     const double small_time = median(small_times);
     const double full_time = median(full_times);
     const double large_time = median(large_times);
     const double middle_time = median(middle_times);
+    const double end_time = median(end_times);
 
     // One record deleted as the "×" button does it: the store's erase, then the frame after it.
     ImGui::SetCurrentContext(large.context);
@@ -143,6 +147,8 @@ int main(int argc, char** argv) {
                 large_time / small_time);
     std::printf("  %9zu records, middle of list : %8.1f us  (%.2fx)\n", records, middle_time * 1e6,
                 middle_time / small_time);
+    std::printf("  %9zu records, end of list    : %8.1f us  (%.2fx)\n", records, end_time * 1e6,
+                end_time / small_time);
     std::printf("  deleting one of %zu records: %.1f us; the frame after it: %.1f us\n", records,
                 delete_time * 1e6, change_time * 1e6);
 

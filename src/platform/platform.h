@@ -61,6 +61,23 @@ struct ReadResult {
 // Reads a regular file whole. Never blocks on a pipe or a device.
 ReadResult read_regular_file(const path& file, std::size_t max_size, std::size_t spare);
 
+// A regular file open for reading a piece at a time, so that a long file is never held whole.
+// `native` is a descriptor on POSIX and a HANDLE on Windows.
+struct ReadHandle {
+    std::intptr_t native = -1;
+};
+struct OpenedFile {
+    ReadStatus status = ReadStatus::failed;  // `read`: open, and no larger than the limit
+    ReadHandle file;
+    std::uint64_t size = 0;  // when opened
+    std::string error;
+};
+// Opens a file with the checks and outcomes of read_regular_file; read_piece then reads it.
+OpenedFile open_regular_file(const path& file, std::size_t max_size);
+// Up to `room` bytes into `into`: how many, 0 at the end of the file.
+Result<std::size_t> read_piece(ReadHandle file, char* into, std::size_t room);
+void close_file(ReadHandle file);
+
 // Creates the folder and every missing folder above it; a folder that exists is no failure.
 Result<void> create_directories(const path& folder);
 

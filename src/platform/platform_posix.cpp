@@ -211,8 +211,8 @@ std::optional<std::string> read_file(const path& file) {
     return std::string(read.bytes.view());
 }
 
-ReadResult read_regular_file(const path& file, std::size_t max_size, std::size_t spare) {
-    ReadResult result;
+OpenedFile open_regular_file(const path& file, std::size_t max_size) {
+    OpenedFile result;
     const int fd = open_file(file, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         const int code = errno;
@@ -241,6 +241,33 @@ ReadResult read_regular_file(const path& file, std::size_t max_size, std::size_t
         ::close(fd);
         return result;
     }
+    result.status = ReadStatus::read;
+    result.file = ReadHandle{fd};
+    result.size = static_cast<std::uint64_t>(info.st_size);
+    return result;
+}
+
+Result<std::size_t> read_piece(ReadHandle file, char* into, std::size_t room) {
+    const ssize_t got = read_some(static_cast<int>(file.native), into, room);
+    if (got < 0) {
+        return os_failure(errno);
+    }
+    return static_cast<std::size_t>(got);
+}
+
+void close_file(ReadHandle file) {
+    ::close(static_cast<int>(file.native));
+}
+
+ReadResult read_regular_file(const path& file, std::size_t max_size, std::size_t spare) {
+    ReadResult result;
+    OpenedFile opened = open_regular_file(file, max_size);
+    if (opened.status != ReadStatus::read) {
+        result.status = opened.status;
+        result.error = std::move(opened.error);
+        return result;
+    }
+    const int fd = static_cast<int>(opened.file.native);
 
     // Room for the size seen plus one byte, so that the end shows as a read of 0 without another
     // allocation; a file that grows meanwhile gets more.
@@ -254,7 +281,7 @@ ReadResult read_regular_file(const path& file, std::size_t max_size, std::size_t
         bytes.capacity = room + spare;
         return bytes.data != nullptr;
     };
-    std::size_t room = static_cast<std::size_t>(info.st_size) + 1;
+    std::size_t room = static_cast<std::size_t>(opened.size) + 1;
     bool ok = allocate(room);
     int error = ok ? 0 : ENOMEM;
     while (ok) {

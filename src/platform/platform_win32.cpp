@@ -223,8 +223,8 @@ std::optional<std::string> read_file(const path& file) {
     return std::string(read.bytes.view());
 }
 
-ReadResult read_regular_file(const path& file, std::size_t max_size, std::size_t spare) {
-    ReadResult result;
+OpenedFile open_regular_file(const path& file, std::size_t max_size) {
+    OpenedFile result;
     const DWORD attributes = GetFileAttributesW(file.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         result.status = ReadStatus::not_a_file;
@@ -253,6 +253,35 @@ ReadResult read_regular_file(const path& file, std::size_t max_size, std::size_t
         CloseHandle(handle);
         return result;
     }
+    result.status = ReadStatus::read;
+    result.file = ReadHandle{reinterpret_cast<std::intptr_t>(handle)};
+    result.size = static_cast<std::uint64_t>(size.QuadPart);
+    return result;
+}
+
+Result<std::size_t> read_piece(ReadHandle file, char* into, std::size_t room) {
+    DWORD got = 0;
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(room, 1u << 30));
+    if (!read_some(reinterpret_cast<HANDLE>(file.native), into, wanted, got)) {
+        return last_error();
+    }
+    return std::size_t{got};
+}
+
+void close_file(ReadHandle file) {
+    CloseHandle(reinterpret_cast<HANDLE>(file.native));
+}
+
+ReadResult read_regular_file(const path& file, std::size_t max_size, std::size_t spare) {
+    ReadResult result;
+    OpenedFile opened = open_regular_file(file, max_size);
+    if (opened.status != ReadStatus::read) {
+        result.status = opened.status;
+        result.error = std::move(opened.error);
+        return result;
+    }
+    HANDLE handle = reinterpret_cast<HANDLE>(opened.file.native);
+
     // Room for the size seen plus one byte, so that the end shows as a read of 0 without another
     // allocation; a file that grows meanwhile gets more.
     FileBytes& bytes = result.bytes;
@@ -265,7 +294,7 @@ ReadResult read_regular_file(const path& file, std::size_t max_size, std::size_t
         bytes.capacity = room + spare;
         return bytes.data != nullptr;
     };
-    std::size_t room = static_cast<std::size_t>(size.QuadPart) + 1;
+    std::size_t room = static_cast<std::size_t>(opened.size) + 1;
     DWORD error = allocate(room) ? 0 : ERROR_NOT_ENOUGH_MEMORY;
     while (error == 0) {
         if (bytes.size == room) {

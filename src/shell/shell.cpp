@@ -275,8 +275,7 @@ Result<void> run(const std::string& app_name, const WindowOptions& options, AppC
     }
     connect_window_events(shell.window, shell.events);
 
-    // The renderer makes the font texture at its first frame, after the atlas exists.
-    App app = create(shell.ctx, scale);
+    App app = create(shell.ctx, scale, [] { ImGui_ImplOpenGL3_CreateDeviceObjects(); });
     run_loop(shell, app, options);
 
     ImGui_ImplOpenGL3_Shutdown();

@@ -2,6 +2,7 @@
 // The window shell: a GLFW window with an OpenGL 3 context, the ImGui context and its backends,
 // and the event loop that runs a frame only when input, a window event or a deadline asks for one.
 
+#include <functional>
 #include <string>
 
 #include "result.h"
@@ -20,7 +21,10 @@ struct WindowOptions {
     float min_height = 0.0f;
 };
 
-using AppCreator = App (*)(ImGuiContext* ctx, float content_scale);
+// Makes the App. It calls `fonts_in` once the fonts are installed: the renderer then makes its
+// shaders and font texture while slower work of the creator (the data file's read) goes on.
+using AppCreator =
+    std::function<App(ImGuiContext* ctx, float content_scale, const std::function<void()>& fonts_in)>;
 
 // Opens the window, creates the ImGui context and the App, and runs frames until the window is
 // closed. A change not yet written when the window closes is written then. A failure to start

@@ -1,12 +1,34 @@
 #pragma once
-// The data file's text formed piece by piece, for the save: the same bytes as
-// serialize_envelope, without ever holding the whole text of a long list.
+// The data file's text in pieces, so that a long list never has its whole text in memory: formed
+// piece by piece for the save (the same bytes as serialize_envelope), and read piece by piece at
+// start (the same rules as parse_envelope), keeping only the records.
 
+#include <cstddef>
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "app.h"
+#include "result.h"
+#include "store/envelope.h"
 
 // Hands the text to `write` in pieces, in order; stops as soon as `write` returns false.
 // Returns true when every piece was taken.
 bool write_envelope_in_pieces(const App& app, const std::function<bool(std::string_view)>& write);
+
+// Asks for the next piece of the text: fills up to `room` bytes at `into` and returns how many
+// it filled, 0 at the end of the text; a failure when the text could not be read.
+using ReadPiece = std::function<Result<std::size_t>(char* into, std::size_t room)>;
+
+struct EnvelopeRead {
+    Result<DataEnvelope> envelope;  // as parse_envelope would give for the whole text
+    bool blank = false;             // refused for holding nothing but white space (or nothing)
+    // Why a piece could not be read; then nothing is known of the text and `envelope` fails.
+    std::optional<std::string> unreadable;
+};
+
+// parse_envelope over a text that arrives in pieces. A refused text is still read to its end, so
+// that a failing read is told apart from a refusal as when the whole text is read first.
+// `expected_size`, the text's size when known (0 if not), only helps to size the list of records.
+EnvelopeRead read_envelope_in_pieces(const ReadPiece& read, std::size_t expected_size = 0);

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
-#include "store/envelope_in_place.h"
+#include "store/envelope_pieces.h"
 #include "store/store.h"
 
 namespace {
@@ -14,10 +14,7 @@ namespace fs = std::filesystem;
 
 // Far above any real list (1,000,000 records are about 90 MB): a larger file is refused unread.
 constexpr std::size_t max_data_file_size = std::size_t{512} << 20;
-
-bool only_white_space(std::string_view text) {
-    return text.find_first_not_of(" \t\n\r") == std::string_view::npos;
-}
+constexpr char too_large_problem[] = "Файл данных больше 512 МБ и не прочитан";
 
 fs::path kept_name_prefix(const fs::path& data_file) {
     fs::path prefix = data_file.filename();
@@ -115,37 +112,94 @@ App load_app() {
 }
 
 App load_app(const fs::path& data_file) {
-    App app;
-    platform::ReadResult read = platform::read_regular_file(data_file, max_data_file_size, envelope_padding);
-    switch (read.status) {
+    return app_from_read(read_data_file(data_file));
+}
+
+DataFileRead read_data_file(const fs::path& data_file) {
+    using Outcome = DataFileRead::Outcome;
+    DataFileRead result;
+    result.file = data_file;
+    platform::OpenedFile file = platform::open_regular_file(data_file, max_data_file_size);
+    switch (file.status) {
         case platform::ReadStatus::missing:
-            return app;
+            result.outcome = Outcome::missing;
+            return result;
         case platform::ReadStatus::not_a_file:
+            result.outcome = Outcome::not_a_file;
+            return result;
+        case platform::ReadStatus::too_large:
+            result.outcome = Outcome::too_large;
+            return result;
+        case platform::ReadStatus::failed:
+            result.outcome = Outcome::unreadable;
+            result.read_error = file.error;
+            return result;
+        case platform::ReadStatus::read:
+            break;
+    }
+    // Piece by piece: the text of a long list is never held beside its records.
+    std::size_t read_so_far = 0;
+    bool grew_too_large = false;
+    EnvelopeRead read = read_envelope_in_pieces(
+        [&](char* into, std::size_t room) -> Result<std::size_t> {
+            Result<std::size_t> got = platform::read_piece(file.file, into, room);
+            if (got && (read_so_far += *got) > max_data_file_size) {
+                grew_too_large = true;
+                return Failure{"the file grew past the limit"};
+            }
+            return got;
+        },
+        static_cast<std::size_t>(file.size));
+    platform::close_file(file.file);
+    if (grew_too_large) {
+        result.outcome = Outcome::too_large;
+    } else if (read.unreadable) {
+        result.outcome = Outcome::unreadable;
+        result.read_error = *read.unreadable;
+    } else if (!read.envelope) {
+        result.outcome = read.blank ? Outcome::blank : Outcome::refused;
+    } else {
+        result.outcome = Outcome::read;
+        result.envelope = std::move(*read.envelope);
+    }
+    return result;
+}
+
+App app_from_read(DataFileRead read) {
+    using Outcome = DataFileRead::Outcome;
+    const fs::path& data_file = read.file;
+    App app;
+    switch (read.outcome) {
+        case Outcome::missing:
+        case Outcome::blank:  // an empty file holds nothing to keep
+            return app;
+        case Outcome::not_a_file:
             // Nothing of the user's to keep, and nothing that may be read without blocking.
             app.error_text =
                 "На месте файла данных не обычный файл, он не прочитан: " + platform::display_path(data_file);
             return app;
-        case platform::ReadStatus::too_large:
-            keep_unloaded(app, data_file, "Файл данных больше 512 МБ и не прочитан", std::nullopt);
+        case Outcome::too_large:
+            keep_unloaded(app, data_file, too_large_problem, std::nullopt);
             return app;
-        case platform::ReadStatus::failed:
-            keep_unloaded(app, data_file, "Файл данных не удалось прочитать (" + read.error + ")",
+        case Outcome::unreadable:
+            keep_unloaded(app, data_file, "Файл данных не удалось прочитать (" + read.read_error + ")",
                           std::nullopt);
             return app;
-        case platform::ReadStatus::read:
+        case Outcome::refused: {
+            // A copy kept at an earlier start is known by its bytes: only a refused file is read
+            // whole, and only here.
+            const platform::ReadResult again = platform::read_regular_file(data_file, max_data_file_size, 0);
+            keep_unloaded(app, data_file, "Файл данных не прочитан",
+                          again.status == platform::ReadStatus::read ? std::optional(again.bytes.view())
+                                                                     : std::nullopt);
+            return app;
+        }
+        case Outcome::read:
             break;
     }
-    const std::string_view text = read.bytes.view();
-    auto envelope = parse_envelope_padded(text);
-    if (!envelope) {
-        if (!only_white_space(text)) {  // an empty file holds nothing to keep
-            keep_unloaded(app, data_file, "Файл данных не прочитан", text);
-        }
-        return app;
-    }
-    app.schema = envelope->schema;
-    app.next_id = envelope->next_id;
-    app.items = std::move(envelope->items);
-    app.dark = envelope->dark;
+    app.schema = read.envelope.schema;
+    app.next_id = read.envelope.next_id;
+    app.items = std::move(read.envelope.items);
+    app.dark = read.envelope.dark;
     return app;
 }

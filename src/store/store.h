@@ -40,6 +40,19 @@ void override_data_dir_for_tests(std::optional<std::filesystem::path> folder);
 App load_app();
 App load_app(const std::filesystem::path& data_file);
 
+// load_app in its two halves, so that start-up can read the file on a thread of its own while
+// the window opens: the read, which writes and moves nothing, and the App made from it, which
+// keeps a file that was not loaded aside.
+struct DataFileRead {
+    enum class Outcome { missing, not_a_file, too_large, unreadable, blank, refused, read };
+    std::filesystem::path file;
+    Outcome outcome = Outcome::missing;
+    std::string read_error;  // unreadable: the system's reason
+    DataEnvelope envelope;   // read
+};
+DataFileRead read_data_file(const std::filesystem::path& data_file);
+App app_from_read(DataFileRead read);
+
 // --- Saving ----------------------------------------------------------------------------------
 
 // Backup copy, temporary file, flush, rename over the data file, flush the folder.

@@ -2,9 +2,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app.h"
 #include "store/store.h"
@@ -83,6 +83,7 @@ void input_row(float x, float width, App& app, const FrameInput& input) {
 
 // Sizes shared by every row of a frame, measured once.
 struct RowMetrics {
+    ImFont* id_font = nullptr;
     ImVec2 delete_size;
     float field_height = 0.0f;
     float height = 0.0f;
@@ -91,6 +92,7 @@ struct RowMetrics {
 
 RowMetrics row_metrics() {
     RowMetrics metrics;
+    metrics.id_font = mono_font();
     metrics.delete_size = small_button_size(delete_text);
     metrics.field_height = text_field_height();
     metrics.height =
@@ -99,15 +101,30 @@ RowMetrics row_metrics() {
     return metrics;
 }
 
+// The id in decimal, right-aligned in three places as "%3llu" prints it; formatted by hand, as
+// every row in view does it in every frame.
+std::string_view right_aligned_id(std::uint64_t id, char (&buffer)[24]) {
+    char* const end = buffer + sizeof buffer;
+    char* begin = end;
+    do {
+        *--begin = static_cast<char>('0' + id % 10);
+        id /= 10;
+    } while (id != 0);
+    while (end - begin < 3)
+        *--begin = ' ';
+    return std::string_view(begin, static_cast<std::size_t>(end - begin));
+}
+
 void record_row(const RowMetrics& metrics, Item& item, int occurrence, bool& dirty,
                 std::optional<std::uint64_t>& pending_delete) {
     const ImVec2 top_left = ImGui::GetCursorScreenPos();
     Row row = begin_row(top_left, ImGui::GetContentRegionAvail().x, metrics.height);
 
-    char id_text[24];
-    std::snprintf(id_text, sizeof id_text, "%3llu", static_cast<unsigned long long>(item.id));
-    place_left(row, label_size(id_text, mono_font()));
-    label(id_text, mono_font(), id_grey);
+    char id_buffer[24];
+    const std::string_view id_text = right_aligned_id(item.id, id_buffer);
+    const ImVec2 id_size = label_size(id_text, metrics.id_font);
+    place_left(row, id_size);
+    measured_label(id_text, metrics.id_font, id_grey, id_size);
 
     // The ids follow the record, not its place: a title being edited keeps its state when a row
     // above it goes away.

@@ -22,7 +22,7 @@ struct RowIdentity {
 };
 
 // The program has one context; tests and benchmarks have a few at a time.
-constexpr std::size_t contexts_kept = 4;
+constexpr std::size_t contexts_kept = 8;
 std::vector<RowIdentity> identities;
 
 RowIdentity& identity_of_current_context() {

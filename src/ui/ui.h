@@ -2,9 +2,11 @@
 // The user interface: start-up of the GUI state and the per-frame update that lays out the
 // whole window. Dear ImGui 1.86 underneath; the window shell (GLFW, OpenGL) lives in src/shell.
 
+#include <functional>
 #include <span>
 
 struct App;
+struct DataFileRead;
 struct ImGuiContext;
 
 // The program's name: the window's title and the top bar's name label.
@@ -22,8 +24,12 @@ struct FrameInput {
     std::span<const KeyDown> key_downs;
 };
 
-// Fonts at the monitor's content scale, the wider spacing, the data file, the stored theme.
-App create_app(ImGuiContext* ctx, float content_scale);
+// Fonts at the monitor's content scale, the wider spacing, the data file, the stored theme. The
+// data file is being read elsewhere meanwhile (read_data_file): once the fonts are in, `fonts_in`
+// lets the renderer prepare, then `data_read` waits for the read. What is done about the file is
+// done here.
+App create_app(ImGuiContext* ctx, float content_scale, const std::function<void()>& fonts_in,
+               const std::function<DataFileRead()>& data_read);
 
 // One frame: the shortcuts, the automatic save, then the top bar, the records panel, the status
 // bar and, while it is open, the about window. `now` is ImGui's input clock (ImGui::GetTime()).

@@ -10,7 +10,9 @@
 
 namespace {
 
-void report(WidgetKind kind, std::string_view text, ImGuiID id, ImU32 color = 0, const char* hint = nullptr) {
+// `font`: the one the widget was drawn in, when it is not the current one.
+void report(WidgetKind kind, std::string_view text, ImGuiID id, ImU32 color = 0, const char* hint = nullptr,
+            ImFont* font = nullptr) {
     if (widget_observer == nullptr)
         return;
     SeenWidget seen;
@@ -22,8 +24,8 @@ void report(WidgetKind kind, std::string_view text, ImGuiID id, ImU32 color = 0,
     seen.max = ImGui::GetItemRectMax();
     seen.id = id;
     seen.color = color;
-    seen.font_size = ImGui::GetFontSize();
-    seen.font = ImGui::GetFont();
+    seen.font_size = font != nullptr ? font->FontSize : ImGui::GetFontSize();
+    seen.font = font != nullptr ? font : ImGui::GetFont();
     widget_observer->push_back(std::move(seen));
 }
 
@@ -74,6 +76,25 @@ void label(std::string_view text, ImFont* font, ImU32 color, float max_width) {
     }
     ImGui::PopStyleColor();
     report(WidgetKind::label, text, 0, color);
+}
+
+void measured_label(std::string_view text, ImFont* font, ImU32 color, ImVec2 size) {
+    need_glyphs(text, font);
+    // What TextUnformatted does for a short text in the font and colour given, minus measuring
+    // it and switching the font and colour around it.
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    if (!window->SkipItems) {
+        const ImVec2 pos(window->DC.CursorPos.x, window->DC.CursorPos.y + window->DC.CurrLineTextBaseOffset);
+        const ImRect rect(pos, ImVec2(pos.x + size.x, pos.y + size.y));
+        ImGui::ItemSize(size, 0.0f);
+        if (ImGui::ItemAdd(rect, 0) && !text.empty()) {
+            const char* end = text.data() + text.size();
+            window->DrawList->AddText(font, font->FontSize, pos, ImGui::GetColorU32(color), text.data(), end);
+            if (ImGui::GetCurrentContext()->LogEnabled)
+                ImGui::LogRenderedText(&pos, text.data(), end);
+        }
+    }
+    report(WidgetKind::label, text, 0, color, nullptr, font);
 }
 
 ImVec2 button_padding() {

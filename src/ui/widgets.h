@@ -43,6 +43,9 @@ inline std::vector<SeenWidget>* widget_observer = nullptr;
 ImVec2 label_size(std::string_view text, ImFont* font);
 // A label longer than `max_width` is cut there with an ellipsis.
 void label(std::string_view text, ImFont* font, ImU32 color, float max_width = FLT_MAX);
+// A short label (a few characters) already measured with label_size: laid out and drawn as
+// label() draws it, without measuring it again. For the rows of a list, drawn by the dozen.
+void measured_label(std::string_view text, ImFont* font, ImU32 color, ImVec2 size);
 
 ImVec2 button_padding();
 ImVec2 button_size(std::string_view text);

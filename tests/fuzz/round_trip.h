@@ -1,22 +1,37 @@
 #pragma once
 // What every text the reader accepts must survive: written back and read again it is the same
-// document, written once more the same bytes; and the start-up's reader (the text parsed where it
-// was read) agrees with the plain one on every text, accepted or refused.
+// document, written once more the same bytes. And on every text, accepted or refused, three
+// readers agree: the reader of a whole text, the start-up's reader of a file in pieces, and the
+// simdjson-based reader the program had before (tests/store/simdjson_reader.h), the judge of
+// what is well-formed.
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
-#include "store/envelope_in_place.h"
+#include "../store/simdjson_reader.h"
+#include "store/envelope_pieces.h"
 #include "store/store.h"
 
 // Empty when the text keeps the rules; else what went wrong.
 inline std::string round_trip_fault(std::string_view text) {
     const Result<DataEnvelope> first = parse_envelope(text);
-    std::string padded(text);
-    padded.append(envelope_padding, '\x7F');
-    const Result<DataEnvelope> as_read = parse_envelope_padded(std::string_view(padded.data(), text.size()));
-    if (first.ok() != as_read.ok() || (first && !(*first == *as_read))) {
-        return "the reader of a read file disagrees with the plain reader";
+    std::size_t at = 0;
+    const EnvelopeRead in_pieces = read_envelope_in_pieces(
+        [&](char* into, std::size_t room) -> Result<std::size_t> {
+            const std::size_t count = std::min({std::size_t{3}, room, text.size() - at});  // cuts every token
+            text.copy(into, count, at);
+            at += count;
+            return count;
+        },
+        text.size());
+    if (first.ok() != in_pieces.envelope.ok() || (first && !(*first == *in_pieces.envelope))) {
+        return "the reader of a file in pieces disagrees with the reader of a whole text";
+    }
+    const Result<DataEnvelope> judged = simdjson_reader::parse_envelope(text);
+    if (first.ok() != judged.ok() || (first && !(*first == *judged))) {
+        return first ? "the reader accepts what simdjson's refuses or reads otherwise"
+                     : "the reader refuses what simdjson's accepts: " + first.error();
     }
     if (!first) {
         return {};

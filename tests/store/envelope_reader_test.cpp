@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <string_view>
 
-#include "store/envelope_in_place.h"
+#include "store/envelope_pieces.h"
 #include "store/store.h"
 
 namespace {
@@ -20,15 +22,21 @@ std::string with(const std::string& extra) {
     return "{\"schema\": 1, \"next_id\": 2, \"items\": []" + extra + "}";
 }
 
+// The text as start-up reads it, a piece at a time: pieces of one byte and of seven cut every
+// token, escape and UTF-8 sequence somewhere.
+EnvelopeRead read_in_pieces(std::string_view text, std::size_t piece) {
+    std::size_t at = 0;
+    return read_envelope_in_pieces([&](char* into, std::size_t room) -> Result<std::size_t> {
+        const std::size_t count = std::min({piece, room, text.size() - at});
+        text.copy(into, count, at);
+        at += count;
+        return count;
+    });
+}
+
 DataEnvelope envelope(std::uint32_t schema, std::uint64_t next_id, std::vector<Item> items,
                       bool dark = true) {
     return DataEnvelope{schema, next_id, std::move(items), dark};
-}
-
-// As start-up reads it: the text in a buffer with room after it, the room holding anything.
-Result<DataEnvelope> parse_as_read(const std::string& text) {
-    const std::string buffer = text + std::string(envelope_padding, '}');
-    return parse_envelope_padded(std::string_view(buffer.data(), text.size()));
 }
 
 void PrintTo(const Accepted& accepted, std::ostream* out) {
@@ -42,9 +50,11 @@ TEST_P(ReaderAccepts, AndReads) {
     ASSERT_TRUE(parsed) << parsed.error();
     EXPECT_EQ(*parsed, GetParam().expected);
 
-    auto in_place = parse_as_read(GetParam().text);
-    ASSERT_TRUE(in_place) << in_place.error();
-    EXPECT_EQ(*in_place, GetParam().expected);
+    for (const std::size_t piece : {1, 7, 1 << 20}) {  // as start-up reads it
+        EnvelopeRead in_pieces = read_in_pieces(GetParam().text, piece);
+        ASSERT_TRUE(in_pieces.envelope) << in_pieces.envelope.error();
+        EXPECT_EQ(*in_pieces.envelope, GetParam().expected);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -98,7 +108,9 @@ TEST_P(ReaderRefuses, TheWholeText) {
     if (!parsed) {
         EXPECT_FALSE(parsed.error().empty());
     }
-    EXPECT_FALSE(parse_as_read(GetParam().text));
+    for (const std::size_t piece : {1, 7, 1 << 20}) {  // as start-up reads it
+        EXPECT_FALSE(read_in_pieces(GetParam().text, piece).envelope) << piece;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -155,5 +167,57 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"MalformedNumberInSkippedMember", with(",\"x\":1.")},
         Refused{"Unclosed", "{\"schema\":1,\"next_id\":1,\"items\":[]"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A text whose read fails after `readable` bytes, whatever the reader has made of them so far.
+EnvelopeRead read_failing_after(std::string_view text, std::size_t readable) {
+    std::size_t at = 0;
+    return read_envelope_in_pieces([&](char* into, std::size_t room) -> Result<std::size_t> {
+        if (at >= readable) {
+            return Failure{"Input/output error (os error 5)"};
+        }
+        const std::size_t count = std::min({std::size_t{5}, room, readable - at});
+        text.copy(into, count, at);
+        at += count;
+        return count;
+    });
+}
+
+TEST(ReaderInPieces, AFailedReadIsNeitherARefusalNorABlankText) {
+    const std::string good = with("");
+    const std::string bad = "{\"schema\":-1," + std::string(100, ' ') + "\"next_id\":1,\"items\":[]}";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t readable;
+    };
+    for (const Case& c :
+         {Case{"in the middle", good, good.size() / 2}, Case{"after the last byte", good, good.size()},
+          Case{"after a refusal", bad, bad.size() - 3}, Case{"before anything", good, 0},
+          Case{"in white space", "   " + good, 2}}) {
+        const EnvelopeRead read = read_failing_after(c.text, c.readable);
+        EXPECT_EQ(read.unreadable, "Input/output error (os error 5)") << c.name;
+        EXPECT_FALSE(read.envelope) << c.name;
+        EXPECT_FALSE(read.blank) << c.name;
+    }
+}
+
+TEST(ReaderInPieces, TellsABlankTextFromARefusedOne) {
+    for (const std::string blank : {"", " ", "\r\n\t "}) {
+        const EnvelopeRead read = read_in_pieces(blank, 1);
+        EXPECT_FALSE(read.envelope);
+        EXPECT_TRUE(read.blank);
+        EXPECT_FALSE(read.unreadable);
+    }
+    for (const std::string refused : {" x", "\xEF\xBB\xBF", "[]", " {"}) {
+        const EnvelopeRead read = read_in_pieces(refused, 1);
+        EXPECT_FALSE(read.envelope) << refused;
+        EXPECT_FALSE(read.blank) << refused;
+        EXPECT_FALSE(read.unreadable) << refused;
+    }
+}
 
 }  // namespace

@@ -72,6 +72,33 @@ TEST_F(Load, ReadsTheFileAndWritesItsSchemaBack) {
     EXPECT_NE(read_bytes(data()).find("\"schema\": 7,"), std::string::npos);
 }
 
+// A long list arrives in many pieces of the file; a title, a name or a UTF-8 sequence cut by a
+// piece's end reads as a whole. A fault at the very end is still a refusal.
+TEST_F(Load, LongFileIsReadWholeInPieces) {
+    App written;
+    for (std::uint64_t id = 1; id <= 20000; ++id) {
+        written.items.push_back(
+            {id, (id % 3 == 0 ? "задача — \"номер\" " : "task\tnumber ") + std::to_string(id)});
+    }
+    written.next_id = 20001;
+    written.dark = false;
+    const std::string text = serialize_envelope(written);
+    ASSERT_GT(text.size(), std::size_t{1} << 20);
+    write_bytes(data(), text);
+    const App app = load_app();
+    EXPECT_EQ(app.error_text, "");
+    EXPECT_EQ(app.items, written.items);
+    EXPECT_EQ(app.next_id, 20001u);
+    EXPECT_FALSE(app.dark);
+
+    write_bytes(data(), text + ",");
+    const App refused = load_app();
+    expect_default_state(refused);
+    EXPECT_TRUE(refused.error_text.starts_with("Файл данных не прочитан")) << refused.error_text;
+    ASSERT_EQ(rejected_copies().size(), 1u);
+    EXPECT_EQ(read_bytes(rejected_copies()[0]), text + ",");
+}
+
 // Nothing but a regular file is ever opened for reading: a pipe would block the start for good.
 TEST_F(Load, WhatIsNoRegularFileIsReportedAndNeverRead) {
     struct Odd {

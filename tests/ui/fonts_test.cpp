@@ -13,6 +13,7 @@
 #include "store/store.h"
 #include "ui/fonts.h"
 #include "ui/theme.h"
+#include "ui/ui.h"
 
 namespace {
 
@@ -254,7 +255,9 @@ TEST(GlyphsOnDemand, TheDataPathAndTheAboutWindowBringTheirCharacters) {
     ASSERT_TRUE(ui.app.show_about);
     EXPECT_TRUE(ui.find_if_seen("Тамбрик 0.1", WidgetKind::label));
     EXPECT_EQ(missing_glyphs(ui), std::vector<std::string>{});
-    EXPECT_TRUE(has_glyph(ui_font(heading_text_size), 0x0422));  // Т
+    unsigned int first_letter = 0;  // of the program's name, the about window's heading
+    ImTextCharFromUtf8(&first_letter, app_name, nullptr);
+    EXPECT_TRUE(has_glyph(ui_font(heading_text_size), static_cast<ImWchar>(first_letter)));
 }
 
 TEST(GlyphsOnDemand, FacesHoldTheirOwnCharactersAndLookUpTablesEndAtThem) {

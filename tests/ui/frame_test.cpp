@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
 #include "frame_harness.h"
 #include "store/store.h"
+#include "ui/theme.h"
 
 namespace {
 
@@ -176,6 +179,39 @@ TEST(Regions, TopListAndStatusBarStackWithoutOverlapping) {
     }
     EXPECT_LT(last.max.y, status_top);
     EXPECT_LE(list->Pos.y + list->Size.y, status_top);
+}
+
+// The shell clears the window to the window background; a region that filled itself with it
+// again would paint most of the window twice in every frame.
+TEST(Regions, NoneFillsItsBackgroundOverTheShellsClear) {
+    FrameHarness ui;
+    make_records(ui.app, {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+                          16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30});
+    for (const bool dark : {true, false}) {
+        ui.app.dark = dark;
+        apply_theme(dark);
+        ui.app.show_about = true;
+        ui.frame();
+        ui.frame();
+        const ImDrawData* draw_data = ImGui::GetDrawData();
+        ASSERT_NE(draw_data, nullptr);
+        const float window_area = draw_data->DisplaySize.x * draw_data->DisplaySize.y;
+        for (int list = 0; list < draw_data->CmdListsCount; ++list) {
+            const ImDrawList& draw_list = *draw_data->CmdLists[list];
+            // The about window floats over the regions and needs a background of its own.
+            if (std::string(draw_list._OwnerName).find("О программе") != std::string::npos)
+                continue;
+            float largest = 0.0f;
+            for (int i = 0; i + 2 < draw_list.IdxBuffer.Size; i += 3) {
+                const ImVec2 a = draw_list.VtxBuffer[draw_list.IdxBuffer[i]].pos;
+                const ImVec2 b = draw_list.VtxBuffer[draw_list.IdxBuffer[i + 1]].pos;
+                const ImVec2 c = draw_list.VtxBuffer[draw_list.IdxBuffer[i + 2]].pos;
+                largest = std::max(largest,
+                                   std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) * 0.5f);
+            }
+            EXPECT_LT(largest, window_area / 8.0f) << draw_list._OwnerName << (dark ? ", dark" : ", light");
+        }
+    }
 }
 
 }  // namespace

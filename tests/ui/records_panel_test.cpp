@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include <cstdint>
+
 #include "frame_harness.h"
 #include "store/store.h"
 
@@ -154,9 +156,9 @@ TEST(RecordRow, DeleteIsAppliedAfterTheListSoTheRowIsDrawnInTheClicksFrame) {
 
 TEST(RecordRow, IdsAreRightAlignedToThreeCharactersInMonospace) {
     FrameHarness ui;
-    ui.app.items = {{7, "a"}, {42, "b"}, {1234, "c"}};
+    ui.app.items = {{0, "z"}, {7, "a"}, {42, "b"}, {1234, "c"}, {UINT64_MAX, "m"}};
     ui.frame();
-    for (const char* text : {"  7", " 42", "1234"}) {
+    for (const char* text : {"  0", "  7", " 42", "1234", "18446744073709551615"}) {
         const SeenWidget* id = ui.find_if_seen(text, WidgetKind::label);
         ASSERT_TRUE(id) << text;
         EXPECT_EQ(id->color, IM_COL32(120, 128, 142, 255));
