@@ -1,6 +1,6 @@
 #pragma once
-// Strict UTF-8 decoding (no overlong forms, no surrogates, nothing above U+10FFFF), shared by the
-// store (titles, trimming) and the platform layer (paths shown to the user).
+// Strict UTF-8 decoding (no overlong forms, no surrogates, nothing above U+10FFFF) and encoding,
+// shared by the store (titles, trimming, escapes) and the platform layer (paths shown to the user).
 
 #include <cstddef>
 #include <string>
@@ -43,6 +43,25 @@ inline Utf8Sequence decode_utf8(std::string_view text, std::size_t i) {
         code_point = (code_point << 6) | (byte(i + k) & 0x3F);
     }
     return {code_point, length};
+}
+
+// A code point (at most U+10FFFF, no surrogate) as UTF-8 at the end of `out`.
+inline void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
 }
 
 // The text with every byte that belongs to no valid sequence replaced by U+FFFD.
