@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
     });
     const double load_ms = best_ms(runs, [&] { sink += load_app(data_file).items.size(); });
     report("load_app (read in pieces + parse)", load_ms, "simdjson dom::parser::load", simdjson_ms, 2.5);
-    const auto read_whole = [&] { return platform::read_regular_file(data_file, std::size_t{1} << 40, 0); };
+    const auto read_whole = [&] { return platform::read_regular_file(data_file, std::size_t{1} << 40); };
     const double parse_ms = best_ms(runs, [&] {
         auto read = read_whole();
         auto envelope = parse_envelope(read.bytes.view());

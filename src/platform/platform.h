@@ -37,12 +37,11 @@ std::string os_error_text(int code);
 // The whole file; nullopt when it is missing or cannot be read (fonts and other small files).
 std::optional<std::string> read_file(const path& file);
 
-// A file's bytes followed by `spare` bytes of room that is left uninitialised (a parser uses it
-// as padding): nothing is written into memory twice, and nothing is copied once read.
+// A file's bytes, read straight into memory that was not written before: nothing is written
+// twice, and nothing is copied once read.
 struct FileBytes {
     std::unique_ptr<char[]> data;
     std::size_t size = 0;
-    std::size_t capacity = 0;  // size plus the spare room, at least
     std::string_view view() const { return {data.get(), size}; }
 };
 
@@ -59,7 +58,7 @@ struct ReadResult {
     std::string error;
 };
 // Reads a regular file whole. Never blocks on a pipe or a device.
-ReadResult read_regular_file(const path& file, std::size_t max_size, std::size_t spare);
+ReadResult read_regular_file(const path& file, std::size_t max_size);
 
 // A regular file open for reading a piece at a time, so that a long file is never held whole.
 // `native` is a descriptor on POSIX and a HANDLE on Windows.

@@ -204,7 +204,7 @@ std::string os_error_text(int code) {
 // --- Files -----------------------------------------------------------------------------------
 
 std::optional<std::string> read_file(const path& file) {
-    ReadResult read = read_regular_file(file, std::numeric_limits<std::size_t>::max() / 2, 0);
+    ReadResult read = read_regular_file(file, std::numeric_limits<std::size_t>::max() / 2);
     if (read.status != ReadStatus::read) {
         return std::nullopt;
     }
@@ -257,61 +257,6 @@ Result<std::size_t> read_piece(ReadHandle file, char* into, std::size_t room) {
 
 void close_file(ReadHandle file) {
     ::close(static_cast<int>(file.native));
-}
-
-ReadResult read_regular_file(const path& file, std::size_t max_size, std::size_t spare) {
-    ReadResult result;
-    OpenedFile opened = open_regular_file(file, max_size);
-    if (opened.status != ReadStatus::read) {
-        result.status = opened.status;
-        result.error = std::move(opened.error);
-        return result;
-    }
-    const int fd = static_cast<int>(opened.file.native);
-
-    // Room for the size seen plus one byte, so that the end shows as a read of 0 without another
-    // allocation; a file that grows meanwhile gets more.
-    FileBytes& bytes = result.bytes;
-    auto allocate = [&](std::size_t room) {
-        std::unique_ptr<char[]> larger(new (std::nothrow) char[room + spare]);
-        if (larger && bytes.size > 0) {
-            std::memcpy(larger.get(), bytes.data.get(), bytes.size);
-        }
-        bytes.data = std::move(larger);
-        bytes.capacity = room + spare;
-        return bytes.data != nullptr;
-    };
-    std::size_t room = static_cast<std::size_t>(opened.size) + 1;
-    bool ok = allocate(room);
-    int error = ok ? 0 : ENOMEM;
-    while (ok) {
-        if (bytes.size == room) {
-            room += std::max<std::size_t>(room / 2, 65536);
-            if (!allocate(room)) {
-                error = ENOMEM;
-                break;
-            }
-        }
-        const ssize_t got = read_some(fd, bytes.data.get() + bytes.size, room - bytes.size);
-        if (got < 0) {
-            error = errno;
-            break;
-        }
-        if (got == 0) {
-            break;
-        }
-        bytes.size += static_cast<std::size_t>(got);
-        if (bytes.size > max_size) {
-            ::close(fd);
-            return ReadResult{ReadStatus::too_large, {}, {}};
-        }
-    }
-    ::close(fd);
-    if (error != 0) {
-        return ReadResult{ReadStatus::failed, {}, os_error_text(error)};
-    }
-    result.status = ReadStatus::read;
-    return result;
 }
 
 Result<void> create_directories(const path& folder) {

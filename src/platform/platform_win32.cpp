@@ -199,7 +199,7 @@ std::string os_error_text(int code) {
 // --- Files -----------------------------------------------------------------------------------
 
 std::optional<std::string> read_file(const path& file) {
-    ReadResult read = read_regular_file(file, std::size_t{1} << 40, 0);
+    ReadResult read = read_regular_file(file, std::size_t{1} << 40);
     if (read.status != ReadStatus::read) {
         return std::nullopt;
     }
@@ -253,61 +253,6 @@ Result<std::size_t> read_piece(ReadHandle file, char* into, std::size_t room) {
 
 void close_file(ReadHandle file) {
     CloseHandle(reinterpret_cast<HANDLE>(file.native));
-}
-
-ReadResult read_regular_file(const path& file, std::size_t max_size, std::size_t spare) {
-    ReadResult result;
-    OpenedFile opened = open_regular_file(file, max_size);
-    if (opened.status != ReadStatus::read) {
-        result.status = opened.status;
-        result.error = std::move(opened.error);
-        return result;
-    }
-    HANDLE handle = reinterpret_cast<HANDLE>(opened.file.native);
-
-    // Room for the size seen plus one byte, so that the end shows as a read of 0 without another
-    // allocation; a file that grows meanwhile gets more.
-    FileBytes& bytes = result.bytes;
-    auto allocate = [&](std::size_t room) {
-        std::unique_ptr<char[]> larger(new (std::nothrow) char[room + spare]);
-        if (larger && bytes.size > 0) {
-            std::memcpy(larger.get(), bytes.data.get(), bytes.size);
-        }
-        bytes.data = std::move(larger);
-        bytes.capacity = room + spare;
-        return bytes.data != nullptr;
-    };
-    std::size_t room = static_cast<std::size_t>(opened.size) + 1;
-    DWORD error = allocate(room) ? 0 : ERROR_NOT_ENOUGH_MEMORY;
-    while (error == 0) {
-        if (bytes.size == room) {
-            room += std::max<std::size_t>(room / 2, 65536);
-            if (!allocate(room)) {
-                error = ERROR_NOT_ENOUGH_MEMORY;
-                break;
-            }
-        }
-        DWORD got = 0;
-        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(room - bytes.size, 1u << 30));
-        if (!read_some(handle, bytes.data.get() + bytes.size, wanted, got)) {
-            error = GetLastError();
-            break;
-        }
-        if (got == 0) {
-            break;
-        }
-        bytes.size += got;
-        if (bytes.size > max_size) {
-            CloseHandle(handle);
-            return ReadResult{ReadStatus::too_large, {}, {}};
-        }
-    }
-    CloseHandle(handle);
-    if (error != 0) {
-        return ReadResult{ReadStatus::failed, {}, os_error_text(static_cast<int>(error))};
-    }
-    result.status = ReadStatus::read;
-    return result;
 }
 
 Result<void> create_directories(const path& folder) {

@@ -43,7 +43,7 @@ std::optional<fs::path> kept_before(const fs::path& data_file, std::optional<std
             return candidate;
         }
         if (bytes) {
-            const auto theirs = platform::read_regular_file(candidate, max_data_file_size, 0);
+            const auto theirs = platform::read_regular_file(candidate, max_data_file_size);
             if (theirs.status == platform::ReadStatus::read && theirs.bytes.view() == *bytes) {
                 return candidate;
             }
@@ -188,7 +188,7 @@ App app_from_read(DataFileRead read) {
         case Outcome::refused: {
             // A copy kept at an earlier start is known by its bytes: only a refused file is read
             // whole, and only here.
-            const platform::ReadResult again = platform::read_regular_file(data_file, max_data_file_size, 0);
+            const platform::ReadResult again = platform::read_regular_file(data_file, max_data_file_size);
             keep_unloaded(app, data_file, "Файл данных не прочитан",
                           again.status == platform::ReadStatus::read ? std::optional(again.bytes.view())
                                                                      : std::nullopt);

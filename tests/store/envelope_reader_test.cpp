@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "read_in_pieces.h"
 #include "store/envelope_pieces.h"
 #include "store/store.h"
 
@@ -20,18 +21,6 @@ struct Accepted {
 // A document with every required member, and `extra` spliced in before the closing brace.
 std::string with(const std::string& extra) {
     return "{\"schema\": 1, \"next_id\": 2, \"items\": []" + extra + "}";
-}
-
-// The text as start-up reads it, a piece at a time: pieces of one byte and of seven cut every
-// token, escape and UTF-8 sequence somewhere.
-EnvelopeRead read_in_pieces(std::string_view text, std::size_t piece) {
-    std::size_t at = 0;
-    return read_envelope_in_pieces([&](char* into, std::size_t room) -> Result<std::size_t> {
-        const std::size_t count = std::min({piece, room, text.size() - at});
-        text.copy(into, count, at);
-        at += count;
-        return count;
-    });
 }
 
 DataEnvelope envelope(std::uint32_t schema, std::uint64_t next_id, std::vector<Item> items,

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "read_in_pieces.h"
 #include "simdjson_reader.h"
 #include "store/envelope_pieces.h"
 #include "store/store.h"
@@ -234,16 +235,6 @@ std::string shown(std::string_view text) {
         }
     }
     return out;
-}
-
-EnvelopeRead read_in_pieces(std::string_view text, std::size_t piece) {
-    std::size_t at = 0;
-    return read_envelope_in_pieces([&](char* into, std::size_t room) -> Result<std::size_t> {
-        const std::size_t count = std::min({piece, room, text.size() - at});
-        text.copy(into, count, at);
-        at += count;
-        return count;
-    });
 }
 
 // Both readers on one text; false (with a failure reported) when they differ.

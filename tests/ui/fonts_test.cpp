@@ -89,16 +89,6 @@ void add_titles(App& app, const std::vector<std::string>& titles) {
         app.items.push_back(Item{app.next_id++, title});
 }
 
-const SeenWidget& input_field(const FrameHarness& ui) {
-    for (const SeenWidget* field : ui.all(WidgetKind::text_field)) {
-        if (field->hint == "текст записи…")
-            return *field;
-    }
-    ADD_FAILURE() << "no input field";
-    static const SeenWidget nothing;
-    return nothing;
-}
-
 TEST(Fonts, EverySizeIsRegisteredAndTheIdsAreMonospace) {
     FrameHarness ui;
     for (float points : {14.0f, 20.0f, 11.5f, 12.0f, 13.0f, 18.0f, 19.0f})
@@ -163,17 +153,17 @@ TEST(GlyphsOnDemand, TypedPastedAndEditedCharactersComeInTheFrameAfter) {
     FrameHarness ui;
     add_titles(ui.app, {"первая"});
     ui.frame();
-    ui.click(input_field(ui));
+    ui.click(ui.input_field());
     int builds = font_atlas_builds();
 
     ui.type("€");
     EXPECT_EQ(font_atlas_builds(), ++builds);
-    EXPECT_EQ(input_field(ui).text, "€");
+    EXPECT_EQ(ui.input_field().text, "€");
     EXPECT_TRUE(has_glyph(ui_font(body_text_size), 0x20AC));
 
     // Pasted with Ctrl+V: several at once, one rebuild.
     ui.paste(" → 中文 ✓ ש");
-    EXPECT_EQ(input_field(ui).text, "€ → 中文 ✓ ש");
+    EXPECT_EQ(ui.input_field().text, "€ → 中文 ✓ ש");
     EXPECT_EQ(font_atlas_builds(), ++builds);
     EXPECT_EQ(missing_glyphs(ui), std::vector<std::string>{});
 
@@ -215,7 +205,7 @@ TEST(GlyphsOnDemand, ACharacterNoFaceHasShowsAsReplacementAndIsAskedForOnce) {
     }
     for (int i = 0; i < 10; ++i)
         ui.frame();
-    ui.click(input_field(ui));
+    ui.click(ui.input_field());
     ui.type(title);
     EXPECT_EQ(font_atlas_builds(), builds);
 }

@@ -215,6 +215,16 @@ const SeenWidget& FrameHarness::delete_button(std::uint64_t id) const {
     return in_row_of(id, WidgetKind::small_button);
 }
 
+const SeenWidget& FrameHarness::input_field() const {
+    for (const SeenWidget* field : all(WidgetKind::text_field)) {
+        if (field->hint == "текст записи…")
+            return *field;
+    }
+    ADD_FAILURE() << "no input field";
+    static const SeenWidget nothing;
+    return nothing;
+}
+
 float face_size(float points) {
     return ui_font(points)->FontSize;
 }

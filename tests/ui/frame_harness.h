@@ -57,6 +57,8 @@ class FrameHarness {
     // The text field in the same row as the id label of this record.
     const SeenWidget& title_field(std::uint64_t id) const;
     const SeenWidget& delete_button(std::uint64_t id) const;
+    // The input row's field, known by its hint.
+    const SeenWidget& input_field() const;
 
     std::optional<std::string> data_file_text() const;
     std::optional<std::string> backup_file_text() const;

@@ -16,16 +16,6 @@ void make_records(App& app, std::uint64_t count) {
     app.next_id = count + 1;
 }
 
-const SeenWidget& input_field(const FrameHarness& ui) {
-    for (const SeenWidget* field : ui.all(WidgetKind::text_field)) {
-        if (field->hint == "текст записи…")
-            return *field;
-    }
-    ADD_FAILURE() << "no input field";
-    static const SeenWidget nothing;
-    return nothing;
-}
-
 enum class Submit { button, enter };
 
 class AddRecord : public testing::TestWithParam<Submit> {
@@ -42,7 +32,7 @@ class AddRecord : public testing::TestWithParam<Submit> {
 TEST_P(AddRecord, TrimsTheTextAndShowsTheRecordInTheSameFrame) {
     FrameHarness ui;
     ui.frame();
-    ui.click(input_field(ui));
+    ui.click(ui.input_field());
     ui.type("\u00a0 Купить хлеб \t");
     // Inspected in the frame that adds: the click's release, or Enter going down.
     if (GetParam() == Submit::button) {
@@ -66,13 +56,13 @@ TEST_P(AddRecord, TrimsTheTextAndShowsTheRecordInTheSameFrame) {
     ui.frame();
     EXPECT_TRUE(ui.find_if_seen("не сохранено", WidgetKind::label));
     EXPECT_EQ(ImGui::GetActiveID(), 0u);  // the field is left without focus
-    EXPECT_EQ(input_field(ui).text, "");
+    EXPECT_EQ(ui.input_field().text, "");
 }
 
 TEST_P(AddRecord, ABlankTextAddsNothingAndLeavesTheMessage) {
     FrameHarness ui;
     ui.frame();
-    ui.click(input_field(ui));
+    ui.click(ui.input_field());
     ui.type("   ");
     submit(ui);
     EXPECT_TRUE(ui.app.items.empty());
@@ -98,7 +88,7 @@ TEST(InputRow, EnterInATitleFieldAddsNothing) {
 TEST(InputRow, LeavingTheFieldByMouseDoesNotAdd) {
     FrameHarness ui;
     ui.frame();
-    ui.click(input_field(ui));
+    ui.click(ui.input_field());
     ui.type("текст");
     ui.click_at(ImVec2(900.0f, 400.0f));
     EXPECT_TRUE(ui.app.items.empty());
