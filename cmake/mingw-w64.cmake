@@ -1,6 +1,6 @@
 # Cross-build for Windows x86-64 with Debian's MinGW-w64 (the posix thread model, which
 # std::thread needs). Dependencies come from TAMBRIK_WIN_PREFIX, built by
-# tools/windows/build-deps.sh. Tests run under Wine through the cross-compiling emulator.
+# tools/build-deps.sh windows. Tests run under Wine through the cross-compiling emulator.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
 # Installs with apt-get whatever the named groups need and the machine lacks.
 # Groups: build, gui, e2e, fuzz, windows, package, fonts (faces for the tests' scripts: CJK,
-# Devanagari, Thai), fallback-face (what tools/make-fallback-face.py needs).
+# Devanagari, Thai, colour and outline emoji), fallback-face (what tools/make-fallback-face.py needs).
 # Runs as root (or through sudo when it is there).
 set -euo pipefail
 
 declare -A group_packages=(
     [build]="cmake g++ make pkg-config libsimdjson-dev libfontconfig-dev libx11-dev fontconfig fonts-dejavu-core libgtest-dev libbenchmark-dev"
-    [gui]="libimgui-dev libglfw3-dev libgl-dev libgl1-mesa-dri"
-    [e2e]="xvfb xauth xdotool x11-utils imagemagick python3-xlib libgl1-mesa-dri"
+    [gui]="dpkg-dev libfreetype-dev libglfw3-dev libgl-dev libgl1-mesa-dri"
+    [e2e]="xvfb xauth xdotool xclip x11-utils imagemagick python3-xlib libgl1-mesa-dri"
     [fuzz]="clang libclang-rt-14-dev strace"
     [windows]="g++-mingw-w64-x86-64-posix wine64 dpkg-dev libgl1 libxrandr2 libxi6 libxcursor1 libxrender1 libxext6 libxinerama1 libxcomposite1"
-    [fonts]="fonts-dejavu-core fonts-wqy-microhei fonts-lohit-deva fonts-tlwg-loma-ttf"
+    [fonts]="fonts-dejavu-core fonts-wqy-microhei fonts-lohit-deva fonts-tlwg-loma-ttf fonts-noto-color-emoji fonts-symbola"
     [fallback-face]="fonts-dejavu-core python3-fonttools"
     [package]="dpkg-dev file"
 )

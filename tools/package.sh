@@ -11,7 +11,8 @@ tools/install-deps.sh build gui windows package
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
 if [[ $# -eq 0 ]]; then
-    tools/windows/build-deps.sh build-win-deps
+    tools/build-deps.sh linux
+    tools/build-deps.sh windows
     rm -rf dist
     cmake --workflow --preset linux-packages
     cmake --workflow --preset windows-packages

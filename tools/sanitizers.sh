@@ -4,6 +4,7 @@
 # (CMakePresets.json) holds the flags and the sanitizers' options, so that an IDE runs the same.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+tools/build-deps.sh linux
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$(nproc)"
 ctest --preset asan -j "$(nproc)"

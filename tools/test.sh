@@ -3,6 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh build gui e2e fuzz fonts
+# Dear ImGui with 32-bit characters, from Debian's source: built once into build-deps/.
+tools/build-deps.sh linux
 # The preset "default" (CMakePresets.json): build/, RelWithDebInfo, tests and benchmarks.
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)"

@@ -1,9 +1,9 @@
 #include "ui/widgets.h"
 
 #include <imgui_internal.h>
-#include <imgui_stdlib.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "ui/fonts.h"
 #include "ui/theme.h"
@@ -47,6 +47,16 @@ class FontScope {
   private:
     bool pushed_;
 };
+
+// ImGui edits the field's text in the string's own buffer and asks for room as the text grows.
+int grow_string(ImGuiInputTextCallbackData* data) {
+    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
+        auto* text = static_cast<std::string*>(data->UserData);
+        text->resize(static_cast<std::size_t>(data->BufTextLen));
+        data->Buf = text->data();
+    }
+    return 0;
+}
 
 }  // namespace
 
@@ -138,10 +148,14 @@ FieldResponse text_field(const char* imgui_label, std::string* text, const char*
     FontScope font_scope(ui_font(body_text_size));
     ImGui::SetNextItemWidth(width);
     FieldResponse response;
-    if (hint != nullptr) {
-        response.changed = ImGui::InputTextWithHint(imgui_label, hint, text);
-    } else {
-        response.changed = ImGui::InputText(imgui_label, text);
+    char* const buffer = text->data();
+    const std::size_t room = text->capacity() + 1;
+    response.changed = ImGui::InputTextEx(imgui_label, hint, buffer, static_cast<int>(room), ImVec2(0.0f, 0.0f),
+                                          ImGuiInputTextFlags_CallbackResize, grow_string, text);
+    if (response.changed) {
+        // The text is what ImGui wrote, up to its terminator. The length it announced beforehand
+        // is its own count of the edited text, which must never leave NULs or a cut in the title.
+        text->resize(std::strlen(text->c_str()));
     }
     response.deactivated = ImGui::IsItemDeactivated();
     // ImGui draws the field's text itself; a letter typed or pasted is in the buffer by now.

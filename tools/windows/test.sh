@@ -9,7 +9,7 @@ root=$PWD
 started=$SECONDS
 
 tools/install-deps.sh build windows e2e fonts
-tools/windows/build-deps.sh build-win-deps
+tools/build-deps.sh windows
 
 echo "windows: building build-win ($((SECONDS - started)) s so far)"
 # The preset "windows" (CMakePresets.json): the toolchain file, build-win-deps/prefix, no benchmarks.
