@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Makes src/ui/fallback_face/TambrikFallbackSans.ttf, the face built into the program for a system
 without any font that has Cyrillic: the letters and signs of Russian texts (and of Latin and
-Cyrillic ones near them) cut out of Debian's DejaVu Sans, without hinting, under a name of its own
+Cyrillic ones near them) cut out of Debian's DejaVu Sans with its hinting, under a name of its own
 as DejaVu's licence asks of a changed font.
 
 Usage: tools/make-fallback-face.py   (needs tools/install-deps.sh fallback-face)
@@ -28,7 +28,7 @@ CHARACTERS = [
 
 def main():
     options = subset.Options()
-    options.hinting = False
+    options.hinting = True
     options.layout_features = []
     options.name_IDs = [0, 1, 2, 3, 4, 5, 6]
     options.notdef_outline = True

@@ -255,7 +255,7 @@ std::optional<double> em_share_of_height(std::string_view font_file, int index) 
 FaceSearch::FaceSearch(std::vector<FontFace> faces, ReadFilePart read_part)
     : faces_(std::move(faces)), read_part_(std::move(read_part)) {}
 
-std::optional<FontFace> FaceSearch::first_with(char32_t c) {
+std::optional<FontFace> FaceSearch::first_with(char32_t c, const FaceFilter& accept) {
     for (std::size_t i = 0; i < faces_.size(); ++i) {
         if (i == maps_read_) {
             const std::filesystem::path& file = faces_[i].file;
@@ -264,7 +264,7 @@ std::optional<FontFace> FaceSearch::first_with(char32_t c) {
                 faces_[i].index));
             ++maps_read_;
         }
-        if (maps_[i] && maps_[i]->has(c))
+        if (maps_[i] && maps_[i]->has(c) && (!accept || accept(faces_[i])))
             return faces_[i];
     }
     return std::nullopt;

@@ -49,12 +49,15 @@ struct FontFace {
 using ReadFilePart =
     std::function<std::string(const std::filesystem::path& file, std::uint64_t offset, std::size_t size)>;
 
+// Says whether a face may serve; an empty filter takes every face.
+using FaceFilter = std::function<bool(const FontFace&)>;
+
 // Faces looked through in order for the first that has a character. A face's map is read from its
 // file when it is first needed and kept, so a character is looked for among the maps in memory.
 class FaceSearch {
   public:
     FaceSearch(std::vector<FontFace> faces, ReadFilePart read_part);
-    std::optional<FontFace> first_with(char32_t c);
+    std::optional<FontFace> first_with(char32_t c, const FaceFilter& accept = nullptr);
     std::size_t size() const { return faces_.size(); }
 
   private:

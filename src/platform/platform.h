@@ -201,8 +201,9 @@ std::optional<std::string_view> map_font_file(const path& file);
 
 // An installed face that has the character, in the system's order of preference for UI text:
 // fontconfig's on Linux (any font file under the usual font folders when fontconfig finds none),
-// the usual Windows faces and then the rest of the Fonts folder on Windows. Nullopt when no face
-// has it. The first call gathers the faces; each face's map is read once, when first needed.
-std::optional<FontFace> font_face_with(char32_t c);
+// the usual Windows faces and then the rest of the Fonts folder on Windows; the first of them
+// that `accept` takes, where it is given. Nullopt when no face has it. The first call gathers
+// the faces; each face's map is read once, when first needed.
+std::optional<FontFace> font_face_with(char32_t c, const FaceFilter& accept = nullptr);
 
 }  // namespace platform

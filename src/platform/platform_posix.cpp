@@ -672,8 +672,8 @@ std::string read_file_part(const path& file, std::uint64_t offset, std::size_t s
 }
 
 // The faces fontconfig sorts for sans-serif text, best first, with the characters of each: the
-// same order fontconfig's own users fall back in. Outline faces only (no bitmap or colour
-// bitmap fonts, which the atlas cannot draw).
+// same order fontconfig's own users fall back in. Scalable faces only: outlines, and colour
+// faces, whose bitmaps are scaled (no bitmap fonts of fixed sizes).
 struct SortedFaces {
     FcFontSet* set = nullptr;  // kept for the process: the character sets below live in it
     std::vector<std::pair<FontFace, const FcCharSet*>> faces;
@@ -701,16 +701,15 @@ SortedFaces sort_faces() {
         FcChar8* file = nullptr;
         FcCharSet* charset = nullptr;
         int index = 0;
-        FcBool scalable = FcTrue, color = FcFalse;
+        FcBool scalable = FcTrue;
         if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch ||
             FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) != FcResultMatch) {
             continue;
         }
         FcPatternGetInteger(font, FC_INDEX, 0, &index);
         FcPatternGetBool(font, FC_SCALABLE, 0, &scalable);
-        FcPatternGetBool(font, FC_COLOR, 0, &color);
         const std::string name = reinterpret_cast<const char*>(file);
-        if (!scalable || color || !is_font_file_name(name)) {
+        if (!scalable || !is_font_file_name(name)) {
             continue;
         }
         // The upper half of the index names an instance of a variable font; its face is the lower.
@@ -769,10 +768,10 @@ std::optional<std::string_view> map_font_file(const path& file) {
     return std::string_view(static_cast<const char*>(mapped), static_cast<std::size_t>(status.st_size));
 }
 
-std::optional<FontFace> font_face_with(char32_t c) {
+std::optional<FontFace> font_face_with(char32_t c, const FaceFilter& accept) {
     static const SortedFaces sorted = sort_faces();
     for (const auto& [face, charset] : sorted.faces) {
-        if (FcCharSetHasChar(charset, c)) {
+        if (FcCharSetHasChar(charset, c) && (!accept || accept(face))) {
             return face;
         }
     }
@@ -780,7 +779,7 @@ std::optional<FontFace> font_face_with(char32_t c) {
         return std::nullopt;
     }
     static FaceSearch folders(faces_in_font_folders(), read_file_part);
-    return folders.first_with(c);
+    return folders.first_with(c, accept);
 }
 
 }  // namespace platform

@@ -728,9 +728,9 @@ std::optional<std::string_view> map_font_file(const path& file) {
     return std::string_view(static_cast<const char*>(view), static_cast<std::size_t>(size.QuadPart));
 }
 
-std::optional<FontFace> font_face_with(char32_t c) {
+std::optional<FontFace> font_face_with(char32_t c, const FaceFilter& accept) {
     static FaceSearch fonts_folder(faces_in_fonts_folder(), read_file_part);
-    return fonts_folder.first_with(c);
+    return fonts_folder.first_with(c, accept);
 }
 
 }  // namespace platform

@@ -1,24 +1,30 @@
 #include "ui/fonts.h"
 
 #include <imgui.h>
+#include <imgui_freetype.h>
 #include <imgui_internal.h>
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
+#include <cmath>
 #include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "platform/platform.h"
+#include "ui/char_classes.h"
+#include "ui/colour_glyphs.h"
 
 extern const unsigned char fallback_face_ttf[];
 extern const std::size_t fallback_face_ttf_size;
@@ -57,11 +63,12 @@ struct Source {
     int index = 0;
     platform::CharCoverage coverage;
     double em_share = 1.0;  // of the height ImGui sizes the face by
+    bool colour = false;    // its glyphs are drawn here in colour (colour_glyphs.h), not by the atlas
 };
 
 Source make_source(std::string_view bytes, int index, platform::CharCoverage coverage) {
-    return Source{bytes, index, std::move(coverage),
-                  platform::em_share_of_height(bytes, index).value_or(1.0)};
+    return Source{bytes, index, std::move(coverage), platform::em_share_of_height(bytes, index).value_or(1.0),
+                  has_colour_glyphs(bytes, index)};
 }
 
 const Source* load_source(const platform::FontFace& face) {
@@ -119,27 +126,58 @@ Primaries primaries() {
     return found;
 }
 
-// The installed face for a character that the primary faces lack; null when none has it.
-const Source* fallback_source(char32_t c) {
+// The installed face for a character, in the system's order (`colour_only`: the first colour
+// face); null when none has it.
+const Source* fallback_source(char32_t c, bool colour_only) {
     if (system_fonts_ignored)
         return nullptr;
-    static std::unordered_map<char32_t, const Source*> found;
-    auto known = found.find(c);
+    static std::map<std::pair<char32_t, bool>, const Source*> found;
+    auto known = found.find({c, colour_only});
     if (known == found.end()) {
-        const std::optional<platform::FontFace> face = platform::font_face_with(c);
+        platform::FaceFilter colour_face;
+        if (colour_only) {
+            colour_face = [](const platform::FontFace& face) {
+                const Source* source = load_source(face);
+                return source != nullptr && source->colour;
+            };
+        }
+        const std::optional<platform::FontFace> face = platform::font_face_with(c, colour_face);
         const Source* source = face ? load_source(*face) : nullptr;
         // The face is taken only where the rasteriser will find the glyph by the same map.
         if (source != nullptr && !source->coverage.has(c))
             source = nullptr;
-        known = found.emplace(c, source).first;
+        known = found.emplace(std::make_pair(c, colour_only), source).first;
     }
     return known->second;
+}
+
+// The face a character is drawn from: an emoji from a colour face where there is one; else the
+// face's own sources in their order; else any installed face. Null when no face has it.
+const Source* source_for(char32_t c, const std::vector<const Source*>& chain) {
+    if (is_emoji_presentation(c)) {
+        if (const Source* colour = fallback_source(c, true))
+            return colour;
+    }
+    for (const Source* candidate : chain) {
+        if (candidate->coverage.has(c))
+            return candidate;
+    }
+    return fallback_source(c, false);
 }
 
 struct Face {
     float points = body_text_size;
     bool mono = false;
-    ImFontGlyphRangesBuilder asked;  // every character this face has been asked to hold
+    std::set<char32_t> asked;  // every character this face has been asked to hold
+};
+
+// A glyph the atlas does not rasterise, added to a font around the atlas's build: a colour glyph
+// in a rectangle the atlas reserves (`rect`), or one that draws nothing (`rect` < 0).
+struct PlacedGlyph {
+    ImFont* font = nullptr;
+    char32_t c = 0;
+    int rect = -1;
+    const ColourGlyph* glyph = nullptr;  // null: nothing drawn and no advance
 };
 
 // The fonts of one ImGui context (one atlas).
@@ -150,6 +188,10 @@ struct FontSet {
     bool stale = false;
     int builds = 0;
     std::deque<ImVector<ImWchar>> ranges;  // read by the atlas during Build, so never moved
+    std::vector<PlacedGlyph> placed;
+    // Colour glyphs drawn so far, by face, character, em and line height: a rebuild draws only
+    // what is new.
+    std::map<std::tuple<const Source*, char32_t, float, float>, std::optional<ColourGlyph>> colour_glyphs;
 };
 
 // Tests and benchmarks run several contexts; the shell, one.
@@ -159,38 +201,51 @@ FontSet& current_set() {
     return font_sets[ImGui::GetIO().Fonts];
 }
 
-template <typename Visit>
-void for_each_char(const ImFontGlyphRangesBuilder& chars, Visit visit) {
-    for (int word = 0; word < chars.UsedChars.Size; ++word) {
-        ImU32 bits = chars.UsedChars[word];
-        while (bits != 0) {
-            const int bit = std::countr_zero(bits);
-            bits &= bits - 1;
-            visit(static_cast<char32_t>(word * 32 + bit));
-        }
+// The atlas's ranges for a set of characters: pairs of first and last, then 0.
+ImVector<ImWchar> ranges_of(const std::vector<char32_t>& chars) {
+    ImVector<ImWchar> ranges;
+    for (std::size_t i = 0; i < chars.size();) {
+        std::size_t last = i;
+        while (last + 1 < chars.size() && chars[last + 1] == chars[last] + 1)
+            ++last;
+        ranges.push_back(static_cast<ImWchar>(chars[i]));
+        ranges.push_back(static_cast<ImWchar>(chars[last]));
+        i = last + 1;
     }
+    ranges.push_back(0);
+    return ranges;
 }
 
-void add_source(FontSet& set, ImFontAtlas& atlas, const Source& source, ImFontGlyphRangesBuilder& chars,
-                float pixels, bool merge) {
-    ImVector<ImWchar>& ranges = set.ranges.emplace_back();
-    chars.BuildRanges(&ranges);
+ImFont* add_source(FontSet& set, ImFontAtlas& atlas, const Source& source, const std::vector<char32_t>& chars,
+                   float pixels, bool merge) {
+    ImVector<ImWchar>& ranges = set.ranges.emplace_back(ranges_of(chars));
     ImFontConfig config;
     config.MergeMode = merge;
     config.FontNo = source.index;
-    // Half the atlas of ImGui's default 3 and no visible difference; glyphs of other faces, above
-    // all the many CJK ones, need none at all.
-    config.OversampleH = merge ? 1 : 2;
     // Handed over as the atlas's own so that ImGui 1.86 takes no copy of the file, then taken back
     // so that it never frees it: the file's bytes are shared by every face and kept for the process.
     config.FontDataOwnedByAtlas = true;
-    atlas.AddFontFromMemoryTTF(const_cast<char*>(source.bytes.data()), static_cast<int>(source.bytes.size()),
-                               pixels, &config, ranges.Data);
+    ImFont* font = atlas.AddFontFromMemoryTTF(const_cast<char*>(source.bytes.data()),
+                                              static_cast<int>(source.bytes.size()), pixels, &config, ranges.Data);
     atlas.ConfigData.back().FontDataOwnedByAtlas = false;
+    return font;
+}
+
+const ColourGlyph* colour_glyph(FontSet& set, const Source& source, char32_t c, float em_pixels,
+                                float line_pixels) {
+    const auto key = std::make_tuple(&source, c, em_pixels, line_pixels);
+    auto known = set.colour_glyphs.find(key);
+    if (known == set.colour_glyphs.end()) {
+        known = set.colour_glyphs
+                    .emplace(key, rasterise_colour_glyph(source.bytes, source.index, c, em_pixels, line_pixels))
+                    .first;
+    }
+    return known->second ? &*known->second : nullptr;
 }
 
 // One face of the atlas: its primary source with the characters it has, then, merged into the
-// same font, each installed face that has characters the primary lacks.
+// same font, each installed face that has characters the primary lacks; colour glyphs and
+// glyphs that draw nothing beside them.
 void add_face(FontSet& set, ImFontAtlas& atlas, const Face& face) {
     const Primaries& primaries = set.primaries;
     std::vector<const Source*> chain;
@@ -198,42 +253,117 @@ void add_face(FontSet& set, ImFontAtlas& atlas, const Face& face) {
         chain.push_back(primaries.mono);
     chain.push_back(primaries.ui);
 
-    std::vector<std::pair<const Source*, ImFontGlyphRangesBuilder>> parts;
-    parts.emplace_back(chain.front(), ImFontGlyphRangesBuilder());
+    std::vector<std::pair<const Source*, std::vector<char32_t>>> parts;
+    parts.emplace_back(chain.front(), std::vector<char32_t>());
+    std::vector<std::pair<const Source*, char32_t>> coloured;
+    std::vector<char32_t> invisible;
     // True when the character goes into the font; false when no face has it.
     const auto route = [&](char32_t c) {
-        const Source* source = nullptr;
-        for (const Source* candidate : chain) {
-            if (candidate->coverage.has(c)) {
-                source = candidate;
-                break;
-            }
+        if (is_default_ignorable(c)) {
+            invisible.push_back(c);
+            return true;
         }
-        if (source == nullptr)
-            source = fallback_source(c);
+        const Source* source = source_for(c, chain);
         if (source == nullptr)
             return false;
-        auto part =
-            std::find_if(parts.begin(), parts.end(), [&](const auto& p) { return p.first == source; });
+        if (source->colour) {
+            coloured.emplace_back(source, c);
+            return true;
+        }
+        auto part = std::find_if(parts.begin(), parts.end(), [&](const auto& p) { return p.first == source; });
         if (part == parts.end())
-            part = parts.insert(parts.end(), {source, ImFontGlyphRangesBuilder()});
-        part->second.AddChar(static_cast<ImWchar>(c));
+            part = parts.insert(parts.end(), {source, std::vector<char32_t>()});
+        part->second.push_back(c);
         return true;
     };
     bool lacks_some = false;
-    for_each_char(face.asked, [&](char32_t c) { lacks_some |= !route(c); });
+    for (const char32_t c : face.asked)
+        lacks_some |= !route(c);
+
+    // Every part is sized to the primary's em.
+    const float pixels = face.points * set.scale;
+    const double em_pixels = pixels * chain.front()->em_share;
+    std::vector<PlacedGlyph> placed;
+    const auto draw_coloured = [&](std::size_t from) {
+        for (std::size_t i = from; i < coloured.size(); ++i) {
+            const auto& [source, c] = coloured[i];
+            const ColourGlyph* glyph = colour_glyph(set, *source, c, static_cast<float>(em_pixels), pixels);
+            if (glyph == nullptr) {
+                lacks_some = true;
+            } else {
+                placed.push_back(PlacedGlyph{nullptr, c, -1, glyph});
+            }
+        }
+    };
+    draw_coloured(0);
     // A character no face has is drawn as U+FFFD, which only such a face holds: ImGui sizes a
     // font's look-up table by its highest character, and U+FFFD would stretch every face's table
-    // to 65,534 entries (6 bytes each, filled anew at every rebuild).
-    if (lacks_some)
+    // to 65,534 entries (8 bytes each, filled anew at every rebuild).
+    if (lacks_some) {
+        const std::size_t drawn = coloured.size();
         route(replacement_char);
-    // Every part is sized to the primary's em.
-    const double em_pixels = face.points * set.scale * chain.front()->em_share;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        const float pixels =
-            i == 0 ? face.points * set.scale : static_cast<float>(em_pixels / parts[i].first->em_share);
-        add_source(set, atlas, *parts[i].first, parts[i].second, pixels, i > 0);
+        draw_coloured(drawn);
     }
+    for (auto& part : parts)
+        std::sort(part.second.begin(), part.second.end());
+
+    ImFont* font = nullptr;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const float part_pixels =
+            i == 0 ? pixels : static_cast<float>(em_pixels / parts[i].first->em_share);
+        ImFont* added = add_source(set, atlas, *parts[i].first, parts[i].second, part_pixels, i > 0);
+        if (i == 0)
+            font = added;
+    }
+    for (PlacedGlyph& glyph : placed) {
+        glyph.font = font;
+        if (!glyph.glyph->pixels.empty()) {
+            glyph.rect = atlas.AddCustomRectFontGlyph(font, static_cast<ImWchar>(glyph.c),
+                                                      glyph.glyph->width, glyph.glyph->height,
+                                                      glyph.glyph->advance, ImVec2(glyph.glyph->left, 0.0f));
+        }
+        set.placed.push_back(glyph);
+    }
+    for (const char32_t c : invisible)
+        set.placed.push_back(PlacedGlyph{font, c, -1, nullptr});
+}
+
+// After the atlas's build: the colour glyphs' pixels into the texture (which becomes RGBA), each
+// glyph set on its font's baseline within the line and marked as coloured; the glyphs that draw
+// nothing added to their fonts.
+void place_glyphs(FontSet& set, ImFontAtlas& atlas) {
+    unsigned char* pixels = nullptr;
+    int texture_width = 0, texture_height = 0;
+    std::set<ImFont*> grown;
+    for (const PlacedGlyph& placed : set.placed) {
+        ImFont& font = *placed.font;
+        if (placed.rect < 0) {
+            const float advance = placed.glyph != nullptr ? placed.glyph->advance : 0.0f;
+            font.AddGlyph(nullptr, static_cast<ImWchar>(placed.c), 0, 0, 0, 0, 0, 0, 0, 0, advance);
+            grown.insert(&font);
+            continue;
+        }
+        if (pixels == nullptr) {
+            atlas.GetTexDataAsRGBA32(&pixels, &texture_width, &texture_height);
+            atlas.TexPixelsUseColors = true;
+        }
+        const ColourGlyph& drawn = *placed.glyph;
+        const ImFontAtlasCustomRect& rect = *atlas.GetCustomRectByIndex(placed.rect);
+        for (int y = 0; y < drawn.height; ++y) {
+            std::copy_n(drawn.pixels.data() + static_cast<std::size_t>(y) * drawn.width, drawn.width,
+                        reinterpret_cast<std::uint32_t*>(pixels) +
+                            static_cast<std::size_t>(rect.Y + y) * texture_width + rect.X);
+        }
+        auto* glyph = const_cast<ImFontGlyph*>(font.FindGlyphNoFallback(static_cast<ImWchar>(placed.c)));
+        if (glyph == nullptr)
+            continue;
+        glyph->Colored = drawn.coloured ? 1 : 0;
+        const float room = std::max(0.0f, font.FontSize - static_cast<float>(drawn.height));
+        glyph->Y0 = std::clamp(std::round(font.Ascent) - drawn.top, 0.0f, room);
+        glyph->Y1 = glyph->Y0 + static_cast<float>(drawn.height);
+    }
+    for (ImFont* font : grown)
+        font->BuildLookupTable();
 }
 
 void build(FontSet& set) {
@@ -241,10 +371,16 @@ void build(FontSet& set) {
     atlas.Clear();
     // The shell draws the system's own mouse cursors, never ImGui's.
     atlas.Flags |= ImFontAtlasFlags_NoMouseCursors;
+    // FreeType draws every face: hinted, so small text is as crisp as the system's own, in an
+    // atlas half the size of stb_truetype's oversampled one and built in the same time; and it
+    // is the rasteriser that draws the colour glyphs too.
+    atlas.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
     set.ranges.clear();
+    set.placed.clear();
     for (const Face& face : set.faces)
         add_face(set, atlas, face);
     atlas.Build();
+    place_glyphs(set, atlas);
     set.stale = false;
     ++set.builds;
 }
@@ -255,11 +391,8 @@ void note_missing(ImFont* font, char32_t c) {
     for (int i = 0; i < atlas.Fonts.Size && i < face_count; ++i) {
         if (atlas.Fonts[i] != font)
             continue;
-        ImFontGlyphRangesBuilder& asked = set.faces[static_cast<std::size_t>(i)].asked;
-        if (!asked.GetBit(c)) {
-            asked.SetBit(c);
+        if (set.faces[static_cast<std::size_t>(i)].asked.insert(c).second)
             set.stale = true;
-        }
         return;
     }
 }
@@ -275,15 +408,18 @@ void install_fonts(float scale) {
         Face& face = set.faces[static_cast<std::size_t>(i)];
         face.mono = i == mono_index;
         face.points = face.mono ? body_text_size : ui_sizes[static_cast<std::size_t>(i)];
-        face.asked.Clear();
+        face.asked.clear();
         // Digits for the counts and ids, which change as records come and go; the ellipsis, drawn
         // where a text is cut without being part of it.
-        face.asked.AddChar(' ');
-        for (ImWchar digit = '0'; digit <= '9'; ++digit)
-            face.asked.AddChar(digit);
-        face.asked.AddChar(0x2026);
+        face.asked.insert(' ');
+        for (char32_t digit = '0'; digit <= '9'; ++digit)
+            face.asked.insert(digit);
+        face.asked.insert(0x2026);
     }
-    set.faces[0].asked.AddRanges(body_start_ranges);
+    for (const ImWchar* range = body_start_ranges; range[0] != 0; range += 2) {
+        for (char32_t c = range[0]; c <= range[1]; ++c)
+            set.faces[0].asked.insert(c);
+    }
     build(set);
 }
 
@@ -294,6 +430,7 @@ void rescale_fonts(float scale) {
         return;
     }
     set.scale = scale;
+    set.colour_glyphs.clear();
     build(set);
 }
 

@@ -1,8 +1,11 @@
-// Font files: which characters a face has, checked against stb_truetype, the rasteriser that
-// builds the atlas (a face is chosen for a character exactly when the atlas will find its glyph),
+// Font files: which characters a face has, checked against FreeType, the rasteriser that builds
+// the atlas and draws the colour glyphs (a face is chosen for a character exactly when the
+// rasteriser will find its glyph),
 // and which installed face the system offers for a character. The Windows order of faces is
 // tested in tests/windows.
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -14,11 +17,6 @@
 
 #include "platform/font_coverage.h"
 #include "platform/platform.h"
-
-// A private copy of the rasteriser: ImGui's own is internal to it on some builds.
-#define STBTT_STATIC
-#define STB_TRUETYPE_IMPLEMENTATION
-#include <imstb_truetype.h>
 
 extern const unsigned char fallback_face_ttf[];
 extern const std::size_t fallback_face_ttf_size;
@@ -36,7 +34,9 @@ std::vector<FontFace> installed_test_faces() {
                                           {folder / "consola.ttf", 0},
                                           {folder / "msyh.ttc", 0},
                                           {folder / "msyh.ttc", 1},
-                                          {folder / "LeelawUI.ttf", 0}};
+                                          {folder / "LeelawUI.ttf", 0},
+                                          {folder / "seguiemj.ttf", 0},
+                                          {folder / "seguisym.ttf", 0}};
 #else
     const std::filesystem::path folder = "/usr/share/fonts/truetype";
     const std::vector<FontFace> wanted = {{folder / "dejavu/DejaVuSans.ttf", 0},
@@ -44,7 +44,9 @@ std::vector<FontFace> installed_test_faces() {
                                           {folder / "wqy/wqy-microhei.ttc", 0},
                                           {folder / "wqy/wqy-microhei.ttc", 1},
                                           {folder / "lohit-devanagari/Lohit-Devanagari.ttf", 0},
-                                          {folder / "tlwg/Loma.ttf", 0}};
+                                          {folder / "tlwg/Loma.ttf", 0},
+                                          {folder / "noto/NotoColorEmoji.ttf", 0},
+                                          {folder / "ancient-scripts/Symbola_hint.ttf", 0}};
 #endif
     std::vector<FontFace> found;
     for (const FontFace& face : wanted) {
@@ -59,20 +61,29 @@ std::string whole_file(const std::filesystem::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The characters of the Basic Multilingual Plane on which the coverage and stb_truetype differ.
+// The characters on which the coverage and FreeType, looking the character up as the atlas's
+// rasteriser does (its Unicode map), differ.
 std::vector<char32_t> disagreements(const std::string& bytes, int index) {
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    stbtt_fontinfo info{};
-    EXPECT_TRUE(stbtt_InitFont(&info, data, stbtt_GetFontOffsetForIndex(data, index)));
+    std::vector<char32_t> differ;
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    EXPECT_EQ(FT_Init_FreeType(&library), 0);
+    EXPECT_EQ(FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes.data()),
+                                 static_cast<FT_Long>(bytes.size()), index, &face),
+              0);
     const std::optional<platform::CharCoverage> coverage = platform::char_coverage_of(bytes, index);
     EXPECT_TRUE(coverage.has_value());
-    std::vector<char32_t> differ;
-    if (!coverage)
-        return differ;
-    for (char32_t c = 1; c < 0xFFFF; ++c) {
-        if (coverage->has(c) != (stbtt_FindGlyphIndex(&info, static_cast<int>(c)) != 0))
-            differ.push_back(c);
+    if (face != nullptr && coverage && FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0) {
+        for (char32_t c = 1; c <= 0x10FFFF; ++c) {
+            if (c == 0xD800)
+                c = 0xE000;  // no characters
+            if (coverage->has(c) != (FT_Get_Char_Index(face, c) != 0))
+                differ.push_back(c);
+        }
+    } else {
+        ADD_FAILURE() << "FreeType read no Unicode map";
     }
+    FT_Done_FreeType(library);
     return differ;
 }
 

@@ -11,6 +11,7 @@
 #include "frame_harness.h"
 #include "platform/platform.h"
 #include "store/store.h"
+#include "ui/colour_glyphs.h"
 #include "ui/fonts.h"
 #include "ui/theme.h"
 #include "ui/ui.h"
@@ -261,6 +262,86 @@ TEST(GlyphsOnDemand, FacesHoldTheirOwnCharactersAndLookUpTablesEndAtThem) {
         EXPECT_LE(ui_font(points)->IndexLookup.Size, 0x2200) << points;  // № is the highest: U+2116
     }
     EXPECT_LE(mono_font()->IndexLookup.Size, 0x2200);
+}
+
+// --- Colour glyphs -----------------------------------------------------------------------------
+
+bool colour_face_has(char32_t c) {
+    return platform::font_face_with(c, [](const platform::FontFace& face) {
+               const std::optional<std::string_view> bytes = platform::map_font_file(face.file);
+               return bytes && has_colour_glyphs(*bytes, face.index);
+           }).has_value();
+}
+
+// How many of the glyph's pixels in the atlas are coloured (not grey) and not transparent.
+int coloured_pixels(const ImFontGlyph& glyph) {
+    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    atlas.GetTexDataAsRGBA32(&pixels, &width, &height);
+    int coloured = 0;
+    for (int y = static_cast<int>(glyph.V0 * height); y < static_cast<int>(glyph.V1 * height); ++y) {
+        for (int x = static_cast<int>(glyph.U0 * width); x < static_cast<int>(glyph.U1 * width); ++x) {
+            const unsigned char* p = pixels + (static_cast<std::size_t>(y) * width + x) * 4;
+            coloured += p[3] > 0 && (p[0] != p[1] || p[1] != p[2]) ? 1 : 0;
+        }
+    }
+    return coloured;
+}
+
+TEST(ColourGlyphs, EmojiComeInColourFromTheColourFaceThoughAnOutlineFaceHasThemToo) {
+    if (!colour_face_has(0x1F600))
+        GTEST_SKIP() << "no colour emoji face is installed (tools/install-deps.sh fonts)";
+    FrameHarness ui;
+    add_titles(ui.app, {"смайл 😀 🎉 конец"});
+    ui.frame();
+    const ImFont* body = ui_font(body_text_size);
+    for (char32_t c : {0x1F600, 0x1F389}) {
+        const ImFontGlyph* glyph = body->FindGlyphNoFallback(static_cast<ImWchar>(c));
+        ASSERT_TRUE(glyph) << std::hex << static_cast<unsigned>(c);
+        EXPECT_TRUE(glyph->Colored && glyph->Visible);
+        EXPECT_GT(coloured_pixels(*glyph), 20);
+        // On the line: within the font's height, about an em wide.
+        EXPECT_GE(glyph->Y0, 0.0f);
+        EXPECT_LE(glyph->Y1, body->FontSize);
+        EXPECT_GT(glyph->AdvanceX, body->FontSize * 0.6f);
+        EXPECT_LT(glyph->AdvanceX, body->FontSize * 1.6f);
+    }
+    EXPECT_EQ(missing_glyphs(ui), std::vector<std::string>{});
+    // Only the face that holds them grows its look-up table past U+FFFF.
+    EXPECT_GT(body->IndexLookup.Size, 0x1F600);
+    EXPECT_LE(ui_font(heading_text_size)->IndexLookup.Size, 0x2200);
+    const int builds = font_atlas_builds();
+    ui.frame();
+    EXPECT_EQ(font_atlas_builds(), builds);
+}
+
+TEST(ColourGlyphs, JoinersAndSelectorsDrawNothingAndNeverShowAsReplacement) {
+    FrameHarness ui;
+    add_titles(ui.app, {"а‍б️в󠁧­"});
+    ui.frame();
+    const ImFont* body = ui_font(body_text_size);
+    for (char32_t c : {0x200D, 0xFE0F, 0xE0067, 0xAD}) {
+        const ImFontGlyph* glyph = body->FindGlyphNoFallback(static_cast<ImWchar>(c));
+        ASSERT_TRUE(glyph) << std::hex << static_cast<unsigned>(c);
+        EXPECT_FALSE(glyph->Visible);
+        EXPECT_EQ(glyph->AdvanceX, 0.0f);
+    }
+    EXPECT_FALSE(body->FindGlyphNoFallback(IM_UNICODE_CODEPOINT_INVALID)) << "nothing was missing";
+}
+
+TEST(ColourGlyphs, SymbolsShownAsTextComeFromOutlineFacesTintedLikeText) {
+    if (!colour_face_has(0x1F600) || !some_face_has(0x1F700))
+        GTEST_SKIP() << "the colour and outline emoji faces are not installed (tools/install-deps.sh fonts)";
+    FrameHarness ui;
+    add_titles(ui.app, {"алхимия 🜀, сердце ❤, ноты 𝄞"});
+    ui.frame();
+    for (char32_t c : {0x1F700, 0x2764, 0x1D11E}) {
+        const ImFontGlyph* glyph = ui_font(body_text_size)->FindGlyphNoFallback(static_cast<ImWchar>(c));
+        ASSERT_TRUE(glyph) << std::hex << static_cast<unsigned>(c);
+        EXPECT_FALSE(glyph->Colored);
+        EXPECT_TRUE(glyph->Visible);
+    }
 }
 
 // Restores the system fonts however the test ends.
