@@ -1,21 +1,34 @@
 #!/usr/bin/env bash
-# Runs the data file's reader under libFuzzer: every text it accepts must read back the same after
-# a save (tests/fuzz/round_trip.h). Usage: tools/fuzz.sh [SECONDS]  (default 60; the test command
-# runs it for a short while). New findings go to build-fuzz/findings; a crash leaves its input in
-# build-fuzz/ as crash-*. Seeds: tests/fuzz/corpus.
+# Runs the libFuzzer targets, each for SECONDS:
+#   envelope_fuzz    the data file's reader: every text it accepts must read back the same after a
+#                    save (tests/fuzz/round_trip.h); seeds: tests/fuzz/corpus
+#   text_field_fuzz  the text field: random edits of random text must leave exactly what a plain
+#                    model of the same edits holds (tests/fuzz/text_field_fuzz.cpp)
+# Usage: tools/fuzz.sh [SECONDS]  (default 60; the test command runs them for a short while). New
+# findings go to build-fuzz/findings-TARGET; a crash leaves its input in build-fuzz/ as crash-*.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
+tools/build-deps.sh linux >/dev/null
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMBRIK_FUZZ=ON >/dev/null
-cmake --build build-fuzz -j "$(nproc)" --target envelope_fuzz
-mkdir -p build-fuzz/findings
+cmake --build build-fuzz -j "$(nproc)" --target envelope_fuzz text_field_fuzz
 cd build-fuzz
-./tests/fuzz/envelope_fuzz -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
-    -dict=../tests/fuzz/envelope.dict findings ../tests/fuzz/corpus 2>&1 |
-    grep -E '^(stat::number_of_executed_units|stat::average_exec_per_sec|stat::new_units_added|==|SUMMARY|.*(ERROR|Abort|round|reader))' || true
-# libFuzzer's status is lost in the pipe above: a crash is told by the file it leaves.
+rm -f crash-* leak-* timeout-*
+
+run() {
+    local target=$1
+    shift
+    mkdir -p "findings-$target"
+    echo "fuzz: $target"
+    "./tests/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 "$@" "findings-$target" 2>&1 |
+        grep -E '^(stat::number_of_executed_units|stat::average_exec_per_sec|stat::new_units_added|==|SUMMARY|.*(ERROR|Abort|round|reader|deadly))' || true
+}
+run envelope_fuzz -max_len=4096 -dict=../tests/fuzz/envelope.dict ../tests/fuzz/corpus
+run text_field_fuzz -max_len=512
+
+# libFuzzer's status is lost in the pipes above: a crash is told by the file it leaves.
 if compgen -G 'crash-*' >/dev/null || compgen -G 'leak-*' >/dev/null || compgen -G 'timeout-*' >/dev/null; then
     echo "fuzz: a failing input was found: $(ls crash-* leak-* timeout-* 2>/dev/null)" >&2
     exit 1
 fi
-echo "fuzz: ${seconds} s without a fault"
+echo "fuzz: ${seconds} s each without a fault"

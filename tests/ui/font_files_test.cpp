@@ -36,7 +36,7 @@ std::vector<FontFace> installed_test_faces() {
                                           {folder / "msyh.ttc", 1},
                                           {folder / "LeelawUI.ttf", 0},
                                           {folder / "seguiemj.ttf", 0},
-                                          {folder / "seguisym.ttf", 0}};
+                                          {folder / "zz-stand-in-symbols.ttf", 0}};
 #else
     const std::filesystem::path folder = "/usr/share/fonts/truetype";
     const std::vector<FontFace> wanted = {{folder / "dejavu/DejaVuSans.ttf", 0},
