@@ -3,8 +3,9 @@
 # resources, no DLL but the system's), "Error: " on redirected standard error without a display,
 # and in Xvfb the window "Тамбрик" in a folder with a Cyrillic name: a record typed and added,
 # Ctrl+S writes app_data.json beside the .exe with the exact bytes and keeps the old file as
-# the backup, a second copy started there ends at once, the folder button opens explorer there,
-# and the close button ends the program with status 0.
+# the backup; characters beyond U+FFFF loaded, edited around, typed and pasted come back byte for
+# byte; a second copy started there ends at once, the folder button opens explorer there, and the
+# close button ends the program with status 0.
 # Usage: e2e.sh path/to/tambrik.exe [screenshot.png]
 # Needs WINEPREFIX (a prefix that wineboot has created); WINE names the wine64 binary.
 set -euo pipefail
@@ -66,21 +67,23 @@ restart_wine
 # A title in scripts that Segoe UI lacks comes from the fallback faces' stand-ins (seen in the
 # screenshot) and is written back unchanged.
 scripts="Цена 100 € → ✓ 中文 ภาษาไทย हिन्दी"
-original='{"schema":1,"next_id":3,"items":[{"id":1,"title":"'$scripts'"},{"id":2,"title":"Старая запись"}],"dark":true}'
+older="Старая запись 😀 𝄞"
+original='{"schema":1,"next_id":3,"items":[{"id":1,"title":"'$scripts'"},{"id":2,"title":"'$older'"}],"dark":true}'
 printf '%s' "$original" >"$data_file"
 
 # xdotool types a letter missing from the keyboard map by binding it to a spare key for a
 # moment, and Wine, which rereads the map at each change, may read the key before or after the
 # binding: letters get lost. So the letters to type are put on keys before Wine starts.
 typed="Новая запись"
-/usr/bin/python3 - "$typed" <<'EOF' || fail "could not bind the letters to keys"
+typed_beyond="кожа 👍🏽 𝔸 ok"
+/usr/bin/python3 - "$typed$typed_beyond" <<'EOF' || fail "could not bind the letters to keys"
 import sys
 from Xlib import display
 d = display.Display()
 letters = sorted({c.lower() for c in sys.argv[1] if ord(c) > 127})
-# The keys of Latin letters that the test never types (Ctrl+S needs its s), as a Russian layout
-# puts its letters on the Latin letters' keys.
-keys = [d.keysym_to_keycode(ord(latin)) for latin in "qwertyuiopadfghjklzxcvbnm"]
+# The keys of Latin letters that the test never types (Ctrl+S and Ctrl+V need theirs, and it
+# types x, o and k), as a Russian layout puts its letters on the Latin letters' keys.
+keys = [d.keysym_to_keycode(ord(latin)) for latin in "qwertyuipadfghjlzcbnm"]
 if len(letters) > len(keys):
     sys.exit("too many letters")
 for code, letter in zip(keys, letters):
@@ -121,7 +124,7 @@ wait_for_file() {
 
 # Ctrl+S before any change: the file in the program's own form, the old bytes as the backup.
 xdotool key ctrl+s
-wait_for_file "$data_file" $'{\n  "schema": 1,\n  "next_id": 3,\n  "items": [\n    {\n      "id": 1,\n      "title": "'"$scripts"$'"\n    },\n    {\n      "id": 2,\n      "title": "Старая запись"\n    }\n  ],\n  "dark": true\n}'
+wait_for_file "$data_file" $'{\n  "schema": 1,\n  "next_id": 3,\n  "items": [\n    {\n      "id": 1,\n      "title": "'"$scripts"$'"\n    },\n    {\n      "id": 2,\n      "title": "'"$older"$'"\n    }\n  ],\n  "dark": true\n}'
 wait_for_file "$data_file.bak" "$original"
 [[ ! -e $data_file.tmp ]] || fail "the temporary file was left behind"
 pass "Ctrl+S rewrote app_data.json beside the .exe, exact bytes; old bytes kept as the backup"
@@ -132,8 +135,26 @@ xdotool type --delay 100 "$typed"
 xdotool key Return
 sleep 0.5
 xdotool key ctrl+s
-wait_for_file "$data_file" $'{\n  "schema": 1,\n  "next_id": 4,\n  "items": [\n    {\n      "id": 1,\n      "title": "'"$scripts"$'"\n    },\n    {\n      "id": 2,\n      "title": "Старая запись"\n    },\n    {\n      "id": 3,\n      "title": "Новая запись"\n    }\n  ],\n  "dark": true\n}'
+wait_for_file "$data_file" $'{\n  "schema": 1,\n  "next_id": 4,\n  "items": [\n    {\n      "id": 1,\n      "title": "'"$scripts"$'"\n    },\n    {\n      "id": 2,\n      "title": "'"$older"$'"\n    },\n    {\n      "id": 3,\n      "title": "Новая запись"\n    }\n  ],\n  "dark": true\n}'
 pass "a typed record saved with Ctrl+S, exact bytes"
+
+# Characters beyond U+FFFF: the loaded title edited at its end (the right end of its field, at
+# content scale 1), a text typed into the input row and one pasted there.
+xdotool mousemove --window "$window" 445 156 click 1
+xdotool type --delay 100 "x"
+xdotool mousemove --window "$window" 100 68 click 1
+xdotool type --delay 150 "$typed_beyond"
+xdotool key Return
+pasted="🇷🇺 👨‍👩‍👧 ❤️"
+printf '%s' "$pasted" | xclip -selection clipboard
+xdotool mousemove --window "$window" 100 68 click 1
+xdotool key ctrl+v
+sleep 0.3
+xdotool key Return
+sleep 0.5
+xdotool key ctrl+s
+wait_for_file "$data_file" $'{\n  "schema": 1,\n  "next_id": 6,\n  "items": [\n    {\n      "id": 1,\n      "title": "'"$scripts"$'"\n    },\n    {\n      "id": 2,\n      "title": "'"$older"$'x"\n    },\n    {\n      "id": 3,\n      "title": "Новая запись"\n    },\n    {\n      "id": 4,\n      "title": "'"$typed_beyond"$'"\n    },\n    {\n      "id": 5,\n      "title": "'"$pasted"$'"\n    }\n  ],\n  "dark": true\n}'
+pass "characters beyond U+FFFF loaded, edited around, typed and pasted: exact bytes"
 
 # A second start in the same folder finds this copy running: it ends with status 0, writing nothing.
 files_now() { (cd "$folder" && ls -A && md5sum app_data.json app_data.json.bak); }
