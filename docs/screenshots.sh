@@ -2,6 +2,7 @@
 # Makes the screenshots in docs/ with the built program under Xvfb:
 #   screenshot-dark.png, screenshot-light.png   the window in both themes
 #   screenshot-scripts-dark.png, -light.png     titles in many scripts, typed text in the input row
+#   screenshot-emoji.png                         characters beyond U+FFFF, light theme
 #   screenshot-no-fonts.png                      a system without any font (needs unshare: root or
 #                                                user namespaces), drawn with the built-in face
 # Usage: docs/screenshots.sh [path to the built tambrik]   (needs tools/install-deps.sh e2e fonts)
@@ -45,6 +46,19 @@ write_scripts_data() {
   {"id": 12, "title": "こんにちは、カタカナ"},
   {"id": 13, "title": "안녕하세요"},
   {"id": 14, "title": "no font has these: \u0378 \u2fe0"}]}
+JSON
+}
+
+write_emoji_data() {
+    cat >"$app_dir/app_data.json" <<JSON
+{"schema": 1, "next_id": 8, "dark": false, "items": [
+  {"id": 1, "title": "Отпуск 🏖️ 🌊 ☀️ — билеты ✈️ куплены ✅"},
+  {"id": 2, "title": "День рождения 🎂🎉🎁, торт 🍰"},
+  {"id": 3, "title": "Кожа и семья: 👍🏽 👋🏿 👨‍👩‍👧 (без сборки в один знак)"},
+  {"id": 4, "title": "Флаг 🇷🇺 (две буквы-указателя), радуга 🏳️‍🌈"},
+  {"id": 5, "title": "Ноты 𝄞 ♩ ♪, математика 𝔸 𝕏 ∑ ∞"},
+  {"id": 6, "title": "Текстом, не эмодзи: ☺ ♥ ✓ ★ ☎"},
+  {"id": 7, "title": "Готский 𐌰𐌱 — нет шрифта: знаки остаются в тексте"}]}
 JSON
 }
 
@@ -100,6 +114,16 @@ for theme in dark light; do
     import -window "$window" "docs/screenshot-scripts-$theme.png"
     stop
 done
+
+# Characters beyond U+FFFF: colour emoji, outline symbols, and text in no installed face.
+write_emoji_data
+start
+xdotool key Tab
+sleep 0.3
+type_slowly "Ура 😀"
+sleep 0.5
+import -window "$window" docs/screenshot-emoji.png
+stop
 
 # No font on the system at all: the font folders hidden in a mount namespace of the program's own.
 if unshare --user --map-root-user --mount true 2>/dev/null; then

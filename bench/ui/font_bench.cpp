@@ -1,6 +1,7 @@
 // The font atlas's costs, without a window: the atlas built at start and after the first frame,
 // its rebuild when one new character arrives with 100 and with 3,000 distinct CJK characters in
-// use, the texture's size, and the per-frame check of the drawn texts for missing characters.
+// use and with 100 colour emoji, the texture's size, the look-up tables' memory, and the
+// per-frame check of the drawn texts for missing characters.
 // Prints figures; never fails.
 
 #include <benchmark/benchmark.h>
@@ -19,9 +20,9 @@
 
 namespace {
 
-std::string utf8(ImWchar c) {
+std::string utf8(char32_t c) {
     char bytes[5] = {};
-    ImTextCharToUtf8(bytes, c);
+    ImTextCharToUtf8(bytes, static_cast<unsigned int>(c));
     return bytes;
 }
 
@@ -29,7 +30,7 @@ std::string utf8(ImWchar c) {
 std::string ideographs(int first, int count) {
     std::string text;
     for (int i = 0; i < count; ++i)
-        text += utf8(static_cast<ImWchar>(0x4E00 + first + i));
+        text += utf8(static_cast<char32_t>(0x4E00 + first + i));
     return text;
 }
 
@@ -60,6 +61,12 @@ void report_texture(benchmark::State& state) {
     state.counters["tex_w"] = atlas.TexWidth;
     state.counters["tex_h"] = atlas.TexHeight;
     state.counters["glyphs"] = glyphs;
+    // ImGui's per-face tables, sized by the face's highest character: a look-up entry and an
+    // advance for each character up to it.
+    double table_bytes = 0;
+    for (const ImFont* font : atlas.Fonts)
+        table_bytes += font->IndexLookup.Size * sizeof(ImWchar) + font->IndexAdvanceX.Size * sizeof(float);
+    state.counters["tables_kb"] = table_bytes / 1024.0;
 }
 
 // The atlas of an empty window as the shell builds it: installed, then rebuilt with the texts of
@@ -93,7 +100,7 @@ void BM_RebuildForOneNewCharacter(benchmark::State& state) {
     rebuild_font_atlas();
     int next = in_use;
     for (auto _ : state) {
-        need_glyphs(utf8(static_cast<ImWchar>(0x4E00 + next++)), ui_font(body_text_size));
+        need_glyphs(utf8(static_cast<char32_t>(0x4E00 + next++)), ui_font(body_text_size));
         rebuild_font_atlas();
         unsigned char* pixels = nullptr;
         int width = 0, height = 0;
@@ -104,6 +111,30 @@ void BM_RebuildForOneNewCharacter(benchmark::State& state) {
 }
 // A handful of iterations: each one brings one more character into the atlas.
 BENCHMARK(BM_RebuildForOneNewCharacter)->Arg(100)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// One new emoji arrives while 100 other emoji are in the list: each colour glyph is drawn by
+// FreeType once at its size and kept, so the rebuild draws only the new one.
+void BM_RebuildForOneNewEmoji(benchmark::State& state) {
+    Context ui;
+    install_fonts(1.0f);
+    install_style(1.0f);
+    std::string emoji;
+    for (char32_t c = 0x1F400; c < 0x1F400 + 100; ++c)
+        emoji += utf8(c);
+    need_glyphs(emoji, ui_font(body_text_size));
+    rebuild_font_atlas();
+    char32_t next = 0x1F600;
+    for (auto _ : state) {
+        need_glyphs(utf8(next++), ui_font(body_text_size));
+        rebuild_font_atlas();
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0;
+        ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+        benchmark::DoNotOptimize(pixels);
+    }
+    report_texture(state);
+}
+BENCHMARK(BM_RebuildForOneNewEmoji)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The check of one frame's texts for missing characters: the rows in view of a list with Russian
 // and Latin titles and the window's own texts, all already in the atlas (the common path).

@@ -151,10 +151,11 @@ const Source* fallback_source(char32_t c, bool colour_only) {
     return known->second;
 }
 
-// The face a character is drawn from: an emoji from a colour face where there is one; else the
-// face's own sources in their order; else any installed face. Null when no face has it.
-const Source* source_for(char32_t c, const std::vector<const Source*>& chain) {
-    if (is_emoji_presentation(c)) {
+// The face a character is drawn from: an emoji (or a character the texts ask to be shown as one)
+// from a colour face where there is one; else the face's own sources in their order; else any
+// installed face. Null when no face has it.
+const Source* source_for(char32_t c, bool as_emoji, const std::vector<const Source*>& chain) {
+    if (as_emoji || is_emoji_presentation(c)) {
         if (const Source* colour = fallback_source(c, true))
             return colour;
     }
@@ -168,7 +169,8 @@ const Source* source_for(char32_t c, const std::vector<const Source*>& chain) {
 struct Face {
     float points = body_text_size;
     bool mono = false;
-    std::set<char32_t> asked;  // every character this face has been asked to hold
+    std::set<char32_t> asked;     // every character this face has been asked to hold
+    std::set<char32_t> as_emoji;  // characters its texts follow with U+FE0F, asking for an emoji
 };
 
 // A glyph the atlas does not rasterise, added to a font around the atlas's build: a colour glyph
@@ -263,7 +265,7 @@ void add_face(FontSet& set, ImFontAtlas& atlas, const Face& face) {
             invisible.push_back(c);
             return true;
         }
-        const Source* source = source_for(c, chain);
+        const Source* source = source_for(c, face.as_emoji.contains(c), chain);
         if (source == nullptr)
             return false;
         if (source->colour) {
@@ -385,15 +387,33 @@ void build(FontSet& set) {
     ++set.builds;
 }
 
-void note_missing(ImFont* font, char32_t c) {
-    FontSet& set = current_set();
+// The face of `font` among the atlas's fonts; null for a font of another kind.
+Face* face_of(FontSet& set, const ImFont* font) {
     const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
     for (int i = 0; i < atlas.Fonts.Size && i < face_count; ++i) {
-        if (atlas.Fonts[i] != font)
-            continue;
-        if (set.faces[static_cast<std::size_t>(i)].asked.insert(c).second)
-            set.stale = true;
+        if (atlas.Fonts[i] == font)
+            return &set.faces[static_cast<std::size_t>(i)];
+    }
+    return nullptr;
+}
+
+void note_missing(ImFont* font, char32_t c) {
+    FontSet& set = current_set();
+    if (Face* face = face_of(set, font); face != nullptr && face->asked.insert(c).second)
+        set.stale = true;
+}
+
+// A character shown as text by default that a text follows with the emoji variation selector:
+// the face draws it from a colour face from now on, wherever it stands (a glyph is a glyph of the
+// character, whatever follows it).
+void note_emoji_style(ImFont* font, char32_t c) {
+    const ImFontGlyph* glyph = font->FindGlyphNoFallback(static_cast<ImWchar>(c));
+    if (glyph != nullptr && glyph->Colored)
         return;
+    FontSet& set = current_set();
+    if (Face* face = face_of(set, font); face != nullptr && face->as_emoji.insert(c).second) {
+        face->asked.insert(c);
+        set.stale = true;
     }
 }
 
@@ -455,6 +475,7 @@ void need_glyphs(std::string_view utf8, ImFont* font) {
     const auto table_size = static_cast<unsigned>(font->IndexLookup.Size);
     const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
     const auto* const end = s + utf8.size();
+    unsigned int previous = 0;
     while (s < end) {
         unsigned int c = *s;
         if (c < 0x80) {
@@ -467,6 +488,10 @@ void need_glyphs(std::string_view utf8, ImFont* font) {
             // not UTF-8.
             s += ImTextCharFromUtf8(&c, reinterpret_cast<const char*>(s), reinterpret_cast<const char*>(end));
         }
+        // Digits, '#' and '*' before U+FE0F begin keycaps, which are not drawn as such: they stay text.
+        if (c == 0xFE0F && previous >= 0x80)
+            note_emoji_style(font, previous);
+        previous = c;
         if (c < table_size && table[c] != static_cast<ImWchar>(-1))
             continue;
         // Line breaks are not drawn, a tab is drawn as spaces, and a NUL ends what ImGui draws.

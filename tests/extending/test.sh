@@ -9,6 +9,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 started=$SECONDS
+# The toolkit built once for this tree (tools/build-deps.sh) serves the copy too.
+tools/build-deps.sh linux >/dev/null
+toolkit=$PWD/build-deps/prefix
 work=$(mktemp -d "${TMPDIR:-/tmp}/tambrik-extending.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 fail() {
@@ -40,7 +43,8 @@ grep -q '^Copyright (c) .* The Тамбрик authors$' LICENSE || fail "the lic
     fail "no desktop entry notes.desktop named Заметки"
 
 step "building the program and the unit tests"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DNOTES_BUILD_BENCH=OFF >"$work/configure.log" ||
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DNOTES_BUILD_BENCH=OFF \
+    -DCMAKE_PREFIX_PATH="$toolkit" >"$work/configure.log" ||
     { cat "$work/configure.log" >&2; fail "the renamed tree does not configure"; }
 grep -q 'CPACK_PACKAGE_FILE_NAME "notes-0.1-linux-x86_64"' build/CPackConfig.cmake ||
     fail "the packages are not named after the new name"

@@ -344,6 +344,22 @@ TEST(ColourGlyphs, SymbolsShownAsTextComeFromOutlineFacesTintedLikeText) {
     }
 }
 
+TEST(ColourGlyphs, ATextSymbolFollowedByTheEmojiSelectorComesInColourButKeycapDigitsStayText) {
+    if (!colour_face_has(0x2764))
+        GTEST_SKIP() << "no colour emoji face is installed (tools/install-deps.sh fonts)";
+    FrameHarness ui;
+    add_titles(ui.app, {"сердце \u2764, позже \u2764\uFE0F, кнопка 1\uFE0F\u20E3"});
+    ui.frame();
+    const ImFont* body = ui_font(body_text_size);
+    const ImFontGlyph* heart = body->FindGlyphNoFallback(0x2764);
+    ASSERT_TRUE(heart);
+    EXPECT_TRUE(heart->Colored);
+    EXPECT_FALSE(body->FindGlyphNoFallback('1')->Colored);
+    const int builds = font_atlas_builds();
+    ui.frame();
+    EXPECT_EQ(font_atlas_builds(), builds);
+}
+
 // Restores the system fonts however the test ends.
 struct WithoutSystemFonts {
     WithoutSystemFonts() { ignore_system_fonts_for_tests(true); }
