@@ -69,6 +69,17 @@ void report_texture(benchmark::State& state) {
     state.counters["tables_kb"] = table_bytes / 1024.0;
 }
 
+// A text with a character the atlas lacks arrives: the atlas is rebuilt whole, and the backend's
+// RGBA copy is made for the upload.
+void rebuild_for(const std::string& text) {
+    need_glyphs(text, ui_font(body_text_size));
+    rebuild_font_atlas();
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    benchmark::DoNotOptimize(pixels);
+}
+
 // The atlas of an empty window as the shell builds it: installed, then rebuilt with the texts of
 // the first frame; and the RGBA copy that the OpenGL backend uploads.
 void BM_StartAtlas(benchmark::State& state) {
@@ -99,14 +110,8 @@ void BM_RebuildForOneNewCharacter(benchmark::State& state) {
     need_glyphs(ideographs(0, in_use), ui_font(body_text_size));
     rebuild_font_atlas();
     int next = in_use;
-    for (auto _ : state) {
-        need_glyphs(utf8(static_cast<char32_t>(0x4E00 + next++)), ui_font(body_text_size));
-        rebuild_font_atlas();
-        unsigned char* pixels = nullptr;
-        int width = 0, height = 0;
-        ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-        benchmark::DoNotOptimize(pixels);
-    }
+    for (auto _ : state)
+        rebuild_for(utf8(static_cast<char32_t>(0x4E00 + next++)));
     report_texture(state);
 }
 // A handful of iterations: each one brings one more character into the atlas.
@@ -124,14 +129,8 @@ void BM_RebuildForOneNewEmoji(benchmark::State& state) {
     need_glyphs(emoji, ui_font(body_text_size));
     rebuild_font_atlas();
     char32_t next = 0x1F600;
-    for (auto _ : state) {
-        need_glyphs(utf8(next++), ui_font(body_text_size));
-        rebuild_font_atlas();
-        unsigned char* pixels = nullptr;
-        int width = 0, height = 0;
-        ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-        benchmark::DoNotOptimize(pixels);
-    }
+    for (auto _ : state)
+        rebuild_for(utf8(next++));
     report_texture(state);
 }
 BENCHMARK(BM_RebuildForOneNewEmoji)->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <set>
 #include <utility>
 
 namespace {
@@ -108,13 +109,14 @@ std::vector<Rgba> resample(const std::vector<Rgba>& from, int from_width, int fr
         for (int x = 0; x < width; ++x) {
             const double left = x * step_x, right = (x + 1) * step_x;
             Rgba sum{};
-            for (int from_y = static_cast<int>(top); from_y < std::min(from_height, static_cast<int>(std::ceil(bottom)));
-                 ++from_y) {
-                const double cover_y = std::min(bottom, from_y + 1.0) - std::max(top, static_cast<double>(from_y));
+            for (int from_y = static_cast<int>(top);
+                 from_y < std::min(from_height, static_cast<int>(std::ceil(bottom))); ++from_y) {
+                const double cover_y =
+                    std::min(bottom, from_y + 1.0) - std::max(top, static_cast<double>(from_y));
                 for (int from_x = static_cast<int>(left);
                      from_x < std::min(from_width, static_cast<int>(std::ceil(right))); ++from_x) {
-                    const double cover =
-                        cover_y * (std::min(right, from_x + 1.0) - std::max(left, static_cast<double>(from_x)));
+                    const double cover = cover_y * (std::min(right, from_x + 1.0) -
+                                                    std::max(left, static_cast<double>(from_x)));
                     const Rgba& pixel = from[static_cast<std::size_t>(from_y) * from_width + from_x];
                     for (int i = 0; i < 4; ++i)
                         sum[i] += static_cast<float>(cover * pixel[i]);
@@ -176,11 +178,55 @@ std::optional<ColourGlyph> rasterise_colour_glyph(std::string_view font_file, in
         return glyph;  // nothing to draw: a joiner, a selector, a space
     glyph.width = std::max(1, static_cast<int>(std::lround(static_cast<float>(drawn_width) * scale)));
     glyph.height = std::max(1, static_cast<int>(std::lround(static_cast<float>(drawn_height) * scale)));
-    const std::vector<Rgba> sized = glyph.width == drawn_width && glyph.height == drawn_height
-                                        ? drawn
-                                        : resample(drawn, drawn_width, drawn_height, glyph.width, glyph.height);
+    const std::vector<Rgba> sized =
+        glyph.width == drawn_width && glyph.height == drawn_height
+            ? drawn
+            : resample(drawn, drawn_width, drawn_height, glyph.width, glyph.height);
     glyph.pixels.reserve(sized.size());
     for (const Rgba& pixel : sized)
         glyph.pixels.push_back(straight(pixel));
     return glyph;
+}
+
+void reserve_room(ImFontAtlas& atlas, PlacedGlyph& glyph) {
+    if (glyph.glyph != nullptr && !glyph.glyph->pixels.empty()) {
+        glyph.rect = atlas.AddCustomRectFontGlyph(glyph.font, static_cast<ImWchar>(glyph.c),
+                                                  glyph.glyph->width, glyph.glyph->height,
+                                                  glyph.glyph->advance, ImVec2(glyph.glyph->left, 0.0f));
+    }
+}
+
+void place_glyphs(ImFontAtlas& atlas, const std::vector<PlacedGlyph>& glyphs) {
+    unsigned char* pixels = nullptr;
+    int texture_width = 0, texture_height = 0;
+    std::set<ImFont*> grown;
+    for (const PlacedGlyph& placed : glyphs) {
+        ImFont& font = *placed.font;
+        if (placed.rect < 0) {
+            const float advance = placed.glyph != nullptr ? placed.glyph->advance : 0.0f;
+            font.AddGlyph(nullptr, static_cast<ImWchar>(placed.c), 0, 0, 0, 0, 0, 0, 0, 0, advance);
+            grown.insert(&font);
+            continue;
+        }
+        if (pixels == nullptr) {
+            atlas.GetTexDataAsRGBA32(&pixels, &texture_width, &texture_height);
+            atlas.TexPixelsUseColors = true;
+        }
+        const ColourGlyph& drawn = *placed.glyph;
+        const ImFontAtlasCustomRect& rect = *atlas.GetCustomRectByIndex(placed.rect);
+        for (int y = 0; y < drawn.height; ++y) {
+            std::copy_n(drawn.pixels.data() + static_cast<std::size_t>(y) * drawn.width, drawn.width,
+                        reinterpret_cast<std::uint32_t*>(pixels) +
+                            static_cast<std::size_t>(rect.Y + y) * texture_width + rect.X);
+        }
+        auto* glyph = const_cast<ImFontGlyph*>(font.FindGlyphNoFallback(static_cast<ImWchar>(placed.c)));
+        if (glyph == nullptr)
+            continue;
+        glyph->Colored = drawn.coloured ? 1 : 0;
+        const float room = std::max(0.0f, font.FontSize - static_cast<float>(drawn.height));
+        glyph->Y0 = std::clamp(std::round(font.Ascent) - drawn.top, 0.0f, room);
+        glyph->Y1 = glyph->Y0 + static_cast<float>(drawn.height);
+    }
+    for (ImFont* font : grown)
+        font->BuildLookupTable();
 }

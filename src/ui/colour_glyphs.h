@@ -29,3 +29,22 @@ bool has_colour_glyphs(std::string_view font_file, int index);
 // be read.
 std::optional<ColourGlyph> rasterise_colour_glyph(std::string_view font_file, int index, char32_t c,
                                                   float em_pixels, float max_height);
+
+struct ImFont;
+struct ImFontAtlas;
+
+// A glyph that the atlas's rasteriser does not draw: a colour glyph, put into a rectangle that the
+// atlas reserves (`rect`), or one that draws nothing (`rect` < 0).
+struct PlacedGlyph {
+    ImFont* font = nullptr;
+    char32_t c = 0;
+    int rect = -1;
+    const ColourGlyph* glyph = nullptr;  // null: nothing drawn and no advance
+};
+
+// Before the atlas's build: the rectangle for a glyph that has pixels.
+void reserve_room(ImFontAtlas& atlas, PlacedGlyph& glyph);
+// After the atlas's build: the colour glyphs' pixels into the texture (which becomes RGBA), each
+// glyph set on its font's baseline within the line and marked as coloured; the glyphs that draw
+// nothing added to their fonts.
+void place_glyphs(ImFontAtlas& atlas, const std::vector<PlacedGlyph>& glyphs);

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstddef>
 #include <cmath>
+#include <cstddef>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -173,15 +173,6 @@ struct Face {
     std::set<char32_t> as_emoji;  // characters its texts follow with U+FE0F, asking for an emoji
 };
 
-// A glyph the atlas does not rasterise, added to a font around the atlas's build: a colour glyph
-// in a rectangle the atlas reserves (`rect`), or one that draws nothing (`rect` < 0).
-struct PlacedGlyph {
-    ImFont* font = nullptr;
-    char32_t c = 0;
-    int rect = -1;
-    const ColourGlyph* glyph = nullptr;  // null: nothing drawn and no advance
-};
-
 // The fonts of one ImGui context (one atlas).
 struct FontSet {
     float scale = 1.0f;
@@ -190,7 +181,7 @@ struct FontSet {
     bool stale = false;
     int builds = 0;
     std::deque<ImVector<ImWchar>> ranges;  // read by the atlas during Build, so never moved
-    std::vector<PlacedGlyph> placed;
+    std::vector<PlacedGlyph> placed;       // see colour_glyphs.h
     // Colour glyphs drawn so far, by face, character, em and line height: a rebuild draws only
     // what is new.
     std::map<std::tuple<const Source*, char32_t, float, float>, std::optional<ColourGlyph>> colour_glyphs;
@@ -227,8 +218,9 @@ ImFont* add_source(FontSet& set, ImFontAtlas& atlas, const Source& source, const
     // Handed over as the atlas's own so that ImGui 1.86 takes no copy of the file, then taken back
     // so that it never frees it: the file's bytes are shared by every face and kept for the process.
     config.FontDataOwnedByAtlas = true;
-    ImFont* font = atlas.AddFontFromMemoryTTF(const_cast<char*>(source.bytes.data()),
-                                              static_cast<int>(source.bytes.size()), pixels, &config, ranges.Data);
+    ImFont* font =
+        atlas.AddFontFromMemoryTTF(const_cast<char*>(source.bytes.data()),
+                                   static_cast<int>(source.bytes.size()), pixels, &config, ranges.Data);
     atlas.ConfigData.back().FontDataOwnedByAtlas = false;
     return font;
 }
@@ -238,9 +230,10 @@ const ColourGlyph* colour_glyph(FontSet& set, const Source& source, char32_t c, 
     const auto key = std::make_tuple(&source, c, em_pixels, line_pixels);
     auto known = set.colour_glyphs.find(key);
     if (known == set.colour_glyphs.end()) {
-        known = set.colour_glyphs
-                    .emplace(key, rasterise_colour_glyph(source.bytes, source.index, c, em_pixels, line_pixels))
-                    .first;
+        known =
+            set.colour_glyphs
+                .emplace(key, rasterise_colour_glyph(source.bytes, source.index, c, em_pixels, line_pixels))
+                .first;
     }
     return known->second ? &*known->second : nullptr;
 }
@@ -272,7 +265,8 @@ void add_face(FontSet& set, ImFontAtlas& atlas, const Face& face) {
             coloured.emplace_back(source, c);
             return true;
         }
-        auto part = std::find_if(parts.begin(), parts.end(), [&](const auto& p) { return p.first == source; });
+        auto part =
+            std::find_if(parts.begin(), parts.end(), [&](const auto& p) { return p.first == source; });
         if (part == parts.end())
             part = parts.insert(parts.end(), {source, std::vector<char32_t>()});
         part->second.push_back(c);
@@ -311,61 +305,18 @@ void add_face(FontSet& set, ImFontAtlas& atlas, const Face& face) {
 
     ImFont* font = nullptr;
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        const float part_pixels =
-            i == 0 ? pixels : static_cast<float>(em_pixels / parts[i].first->em_share);
+        const float part_pixels = i == 0 ? pixels : static_cast<float>(em_pixels / parts[i].first->em_share);
         ImFont* added = add_source(set, atlas, *parts[i].first, parts[i].second, part_pixels, i > 0);
         if (i == 0)
             font = added;
     }
     for (PlacedGlyph& glyph : placed) {
         glyph.font = font;
-        if (!glyph.glyph->pixels.empty()) {
-            glyph.rect = atlas.AddCustomRectFontGlyph(font, static_cast<ImWchar>(glyph.c),
-                                                      glyph.glyph->width, glyph.glyph->height,
-                                                      glyph.glyph->advance, ImVec2(glyph.glyph->left, 0.0f));
-        }
+        reserve_room(atlas, glyph);
         set.placed.push_back(glyph);
     }
     for (const char32_t c : invisible)
         set.placed.push_back(PlacedGlyph{font, c, -1, nullptr});
-}
-
-// After the atlas's build: the colour glyphs' pixels into the texture (which becomes RGBA), each
-// glyph set on its font's baseline within the line and marked as coloured; the glyphs that draw
-// nothing added to their fonts.
-void place_glyphs(FontSet& set, ImFontAtlas& atlas) {
-    unsigned char* pixels = nullptr;
-    int texture_width = 0, texture_height = 0;
-    std::set<ImFont*> grown;
-    for (const PlacedGlyph& placed : set.placed) {
-        ImFont& font = *placed.font;
-        if (placed.rect < 0) {
-            const float advance = placed.glyph != nullptr ? placed.glyph->advance : 0.0f;
-            font.AddGlyph(nullptr, static_cast<ImWchar>(placed.c), 0, 0, 0, 0, 0, 0, 0, 0, advance);
-            grown.insert(&font);
-            continue;
-        }
-        if (pixels == nullptr) {
-            atlas.GetTexDataAsRGBA32(&pixels, &texture_width, &texture_height);
-            atlas.TexPixelsUseColors = true;
-        }
-        const ColourGlyph& drawn = *placed.glyph;
-        const ImFontAtlasCustomRect& rect = *atlas.GetCustomRectByIndex(placed.rect);
-        for (int y = 0; y < drawn.height; ++y) {
-            std::copy_n(drawn.pixels.data() + static_cast<std::size_t>(y) * drawn.width, drawn.width,
-                        reinterpret_cast<std::uint32_t*>(pixels) +
-                            static_cast<std::size_t>(rect.Y + y) * texture_width + rect.X);
-        }
-        auto* glyph = const_cast<ImFontGlyph*>(font.FindGlyphNoFallback(static_cast<ImWchar>(placed.c)));
-        if (glyph == nullptr)
-            continue;
-        glyph->Colored = drawn.coloured ? 1 : 0;
-        const float room = std::max(0.0f, font.FontSize - static_cast<float>(drawn.height));
-        glyph->Y0 = std::clamp(std::round(font.Ascent) - drawn.top, 0.0f, room);
-        glyph->Y1 = glyph->Y0 + static_cast<float>(drawn.height);
-    }
-    for (ImFont* font : grown)
-        font->BuildLookupTable();
 }
 
 void build(FontSet& set) {
@@ -382,7 +333,7 @@ void build(FontSet& set) {
     for (const Face& face : set.faces)
         add_face(set, atlas, face);
     atlas.Build();
-    place_glyphs(set, atlas);
+    place_glyphs(atlas, set.placed);
     set.stale = false;
     ++set.builds;
 }

@@ -150,8 +150,9 @@ FieldResponse text_field(const char* imgui_label, std::string* text, const char*
     FieldResponse response;
     char* const buffer = text->data();
     const std::size_t room = text->capacity() + 1;
-    response.changed = ImGui::InputTextEx(imgui_label, hint, buffer, static_cast<int>(room), ImVec2(0.0f, 0.0f),
-                                          ImGuiInputTextFlags_CallbackResize, grow_string, text);
+    response.changed =
+        ImGui::InputTextEx(imgui_label, hint, buffer, static_cast<int>(room), ImVec2(0.0f, 0.0f),
+                           ImGuiInputTextFlags_CallbackResize, grow_string, text);
     if (response.changed) {
         // The text is what ImGui wrote, up to its terminator. The length it announced beforehand
         // is its own count of the edited text, which must never leave NULs or a cut in the title.

@@ -267,10 +267,13 @@ TEST(GlyphsOnDemand, FacesHoldTheirOwnCharactersAndLookUpTablesEndAtThem) {
 // --- Colour glyphs -----------------------------------------------------------------------------
 
 bool colour_face_has(char32_t c) {
-    return platform::font_face_with(c, [](const platform::FontFace& face) {
-               const std::optional<std::string_view> bytes = platform::map_font_file(face.file);
-               return bytes && has_colour_glyphs(*bytes, face.index);
-           }).has_value();
+    return platform::font_face_with(c,
+                                    [](const platform::FontFace& face) {
+                                        const std::optional<std::string_view> bytes =
+                                            platform::map_font_file(face.file);
+                                        return bytes && has_colour_glyphs(*bytes, face.index);
+                                    })
+        .has_value();
 }
 
 // How many of the glyph's pixels in the atlas are coloured (not grey) and not transparent.
