@@ -30,8 +30,9 @@ TEST(FontFallback, TheUsualFacesComeInTheirOrderThenTheRestOfTheFontsFolder) {
         {U'ก', L"LeelawUI.ttf"},
         // Devanagari only in a file no Windows face is named after.
         {U'क', L"zz-stand-in-devanagari.ttf"},
-        // Emoji from Segoe UI Emoji; a symbol it lacks from the rest of the folder.
-        {0x1F600, L"seguiemj.ttf"},
+        // An emoji that Segoe UI lacks from Segoe UI Emoji (which the program asks before any
+        // face in order for an emoji); a symbol it lacks from the rest of the folder.
+        {0x1F389, L"seguiemj.ttf"},
         {0x1F700, L"zz-stand-in-symbols.ttf"},
         {0x0378, nullptr},
     };
