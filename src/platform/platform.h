@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/font_coverage.h"
 #include "result.h"
 
 namespace platform {
@@ -188,22 +187,5 @@ int fault_plan_calls();
 
 // For the platform files only: the error to fail this call with, or 0 to make it.
 int injected_fault(FileCall call);
-
-// --- Fonts -----------------------------------------------------------------------------------
-
-enum class FontKind { ui, monospace };
-// The system font file for this kind; nullopt when there is none.
-std::optional<path> system_font_file(FontKind kind);
-
-// The whole font file mapped read-only for the rest of the process: the font atlas reads it at
-// every rebuild, and only the pages it reads take memory. Nullopt when it cannot be mapped.
-std::optional<std::string_view> map_font_file(const path& file);
-
-// An installed face that has the character, in the system's order of preference for UI text:
-// fontconfig's on Linux (any font file under the usual font folders when fontconfig finds none),
-// the usual Windows faces and then the rest of the Fonts folder on Windows; the first of them
-// that `accept` takes, where it is given. Nullopt when no face has it. The first call gathers
-// the faces; each face's map is read once, when first needed.
-std::optional<FontFace> font_face_with(char32_t c, const FaceFilter& accept = nullptr);
 
 }  // namespace platform

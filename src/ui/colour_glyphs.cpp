@@ -12,36 +12,11 @@
 #include <set>
 #include <utility>
 
+#include "ui/font_faces.h"
+
 namespace {
 
 using Rgba = std::array<float, 4>;  // premultiplied, 0..1
-
-FT_Library freetype() {
-    static FT_Library library = [] {
-        FT_Library made = nullptr;
-        return FT_Init_FreeType(&made) == 0 ? made : nullptr;
-    }();
-    return library;
-}
-
-// A face is opened once and kept, like the mapped font file whose bytes it reads.
-FT_Face face_of(std::string_view font_file, int index) {
-    static std::map<std::pair<const char*, int>, FT_Face> faces;
-    const auto key = std::make_pair(font_file.data(), index);
-    if (auto known = faces.find(key); known != faces.end())
-        return known->second;
-    FT_Face face = nullptr;
-    if (freetype() == nullptr ||
-        FT_New_Memory_Face(freetype(), reinterpret_cast<const FT_Byte*>(font_file.data()),
-                           static_cast<FT_Long>(font_file.size()), index, &face) != 0) {
-        face = nullptr;
-    } else if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) {
-        FT_Done_Face(face);
-        face = nullptr;
-    }
-    faces.emplace(key, face);
-    return face;
-}
 
 // The size the face is drawn at before scaling, in pixels to the em. A face of bitmaps alone
 // offers a few sizes: the smallest one at least as large as wanted, else the largest.
@@ -144,14 +119,9 @@ std::uint32_t straight(const Rgba& pixel) {
 
 }  // namespace
 
-bool has_colour_glyphs(std::string_view font_file, int index) {
-    const FT_Face face = face_of(font_file, index);
-    return face != nullptr && FT_HAS_COLOR(face);
-}
-
 std::optional<ColourGlyph> rasterise_colour_glyph(std::string_view font_file, int index, char32_t c,
                                                   float em_pixels, float max_height) {
-    const FT_Face face = face_of(font_file, index);
+    const FT_Face face = freetype_face(font_file, index);
     if (face == nullptr)
         return std::nullopt;
     const FT_UInt glyph_index = FT_Get_Char_Index(face, c);

@@ -21,9 +21,6 @@ struct ColourGlyph {
     std::vector<std::uint32_t> pixels;  // IM_COL32 values, row by row; empty when nothing is drawn
 };
 
-// True when the face has colour glyphs FreeType can draw (colour bitmaps, or layers of colour).
-bool has_colour_glyphs(std::string_view font_file, int index);
-
 // The glyph of `c` sized so that the face's em is `em_pixels`, made smaller where it would be
 // taller than `max_height` (a line of text). Nullopt when the face has no glyph for it or cannot
 // be read.

@@ -19,12 +19,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/platform.h"
 #include "ui/char_classes.h"
 #include "ui/colour_glyphs.h"
-
-extern const unsigned char fallback_face_ttf[];
-extern const std::size_t fallback_face_ttf_size;
+#include "ui/font_sources.h"
 
 namespace {
 
@@ -35,7 +32,6 @@ constexpr int mono_index = static_cast<int>(ui_sizes.size());
 constexpr int face_count = mono_index + 1;
 
 constexpr ImWchar replacement_char = IM_UNICODE_CODEPOINT_INVALID;  // U+FFFD
-constexpr char32_t cyrillic_zhe = 0x0416;                           // Ж: a face that has it has Russian
 
 // What the body face holds from the start: Latin, the Russian alphabet and the punctuation of
 // Russian texts, which records and the input row are made of.
@@ -52,116 +48,6 @@ constexpr ImWchar body_start_ranges[] = {
     0x2116, 0x2116,  // №
     0,
 };
-
-// A font file's face as the atlas reads it: bytes that live as long as the process, since the
-// atlas reads them again at every rebuild, and the characters the face has.
-struct Source {
-    std::string_view bytes;
-    int index = 0;
-    platform::CharCoverage coverage;
-    double em_share = 1.0;  // of the height ImGui sizes the face by
-    bool colour = false;    // its glyphs are drawn here in colour (colour_glyphs.h), not by the atlas
-};
-
-Source make_source(std::string_view bytes, int index, platform::CharCoverage coverage) {
-    return Source{bytes, index, std::move(coverage), platform::em_share_of_height(bytes, index).value_or(1.0),
-                  has_colour_glyphs(bytes, index)};
-}
-
-const Source* load_source(const platform::FontFace& face) {
-    static std::map<std::pair<std::filesystem::path, int>, std::unique_ptr<Source>> loaded;
-    const auto key = std::make_pair(face.file, face.index);
-    auto found = loaded.find(key);
-    if (found == loaded.end()) {
-        std::unique_ptr<Source> source;
-        if (const std::optional<std::string_view> bytes = platform::map_font_file(face.file)) {
-            if (auto coverage = platform::char_coverage_of(*bytes, face.index))
-                source = std::make_unique<Source>(make_source(*bytes, face.index, std::move(*coverage)));
-        }
-        found = loaded.emplace(key, std::move(source)).first;
-    }
-    return found->second.get();
-}
-
-const Source* built_in_face() {
-    static const Source source = [] {
-        const std::string_view bytes(reinterpret_cast<const char*>(fallback_face_ttf),
-                                     fallback_face_ttf_size);
-        return make_source(bytes, 0, platform::char_coverage_of(bytes).value_or(platform::CharCoverage{}));
-    }();
-    return &source;
-}
-
-struct Primaries {
-    const Source* ui = nullptr;
-    const Source* mono = nullptr;  // null: the UI face serves the ids too
-};
-
-// The system UI face where it has Russian; else any installed face that has it; else the face
-// built into the program, without which a system with no such font would show every text as "?".
-Primaries system_primaries() {
-    Primaries primaries;
-    if (auto file = platform::system_font_file(platform::FontKind::ui))
-        primaries.ui = load_source({*file, 0});
-    if (primaries.ui == nullptr || !primaries.ui->coverage.has(cyrillic_zhe)) {
-        const std::optional<platform::FontFace> face = platform::font_face_with(cyrillic_zhe);
-        primaries.ui = face ? load_source(*face) : nullptr;
-    }
-    if (primaries.ui == nullptr)
-        primaries.ui = built_in_face();
-    if (auto file = platform::system_font_file(platform::FontKind::monospace))
-        primaries.mono = load_source({*file, 0});
-    return primaries;
-}
-
-bool system_fonts_ignored = false;
-
-Primaries primaries() {
-    if (system_fonts_ignored)
-        return Primaries{built_in_face(), nullptr};
-    static const Primaries found = system_primaries();
-    return found;
-}
-
-// The installed face for a character, in the system's order (`colour_only`: the first colour
-// face); null when none has it.
-const Source* fallback_source(char32_t c, bool colour_only) {
-    if (system_fonts_ignored)
-        return nullptr;
-    static std::map<std::pair<char32_t, bool>, const Source*> found;
-    auto known = found.find({c, colour_only});
-    if (known == found.end()) {
-        platform::FaceFilter colour_face;
-        if (colour_only) {
-            colour_face = [](const platform::FontFace& face) {
-                const Source* source = load_source(face);
-                return source != nullptr && source->colour;
-            };
-        }
-        const std::optional<platform::FontFace> face = platform::font_face_with(c, colour_face);
-        const Source* source = face ? load_source(*face) : nullptr;
-        // The face is taken only where the rasteriser will find the glyph by the same map.
-        if (source != nullptr && !source->coverage.has(c))
-            source = nullptr;
-        known = found.emplace(std::make_pair(c, colour_only), source).first;
-    }
-    return known->second;
-}
-
-// The face a character is drawn from: an emoji (or a character the texts ask to be shown as one)
-// from a colour face where there is one; else the face's own sources in their order; else any
-// installed face. Null when no face has it.
-const Source* source_for(char32_t c, bool as_emoji, const std::vector<const Source*>& chain) {
-    if (as_emoji || is_emoji_presentation(c)) {
-        if (const Source* colour = fallback_source(c, true))
-            return colour;
-    }
-    for (const Source* candidate : chain) {
-        if (candidate->coverage.has(c))
-            return candidate;
-    }
-    return fallback_source(c, false);
-}
 
 struct Face {
     float points = body_text_size;
@@ -371,7 +257,7 @@ void install_fonts(float scale) {
     FontSet& set = current_set();
     set = FontSet{};
     set.scale = scale;
-    set.primaries = primaries();
+    set.primaries = primary_sources();
     for (int i = 0; i < face_count; ++i) {
         Face& face = set.faces[static_cast<std::size_t>(i)];
         face.mono = i == mono_index;
@@ -459,8 +345,4 @@ void rebuild_font_atlas() {
 
 int font_atlas_builds() {
     return current_set().builds;
-}
-
-void ignore_system_fonts_for_tests(bool ignore) {
-    system_fonts_ignored = ignore;
 }

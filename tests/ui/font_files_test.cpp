@@ -15,8 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/font_coverage.h"
-#include "platform/platform.h"
+#include "installed_faces.h"
+#include "platform/fonts.h"
+#include "ui/font_faces.h"
 
 extern const unsigned char fallback_face_ttf[];
 extern const std::size_t fallback_face_ttf_size;
@@ -61,8 +62,8 @@ std::string whole_file(const std::filesystem::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The characters on which the coverage and FreeType, looking the character up as the atlas's
-// rasteriser does (its Unicode map), differ.
+// The characters on which the coverage (gathered from the Unicode map in one walk) and FreeType's
+// look-up of each character, as the atlas's rasteriser does it, differ.
 std::vector<char32_t> disagreements(const std::string& bytes, int index) {
     std::vector<char32_t> differ;
     FT_Library library = nullptr;
@@ -71,7 +72,8 @@ std::vector<char32_t> disagreements(const std::string& bytes, int index) {
     EXPECT_EQ(FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes.data()),
                                  static_cast<FT_Long>(bytes.size()), index, &face),
               0);
-    const std::optional<platform::CharCoverage> coverage = platform::char_coverage_of(bytes, index);
+    const std::optional<FaceFacts> facts = read_face(bytes, index);
+    const std::optional<CharCoverage> coverage = facts ? std::optional(facts->coverage) : std::nullopt;
     EXPECT_TRUE(coverage.has_value());
     if (face != nullptr && coverage && FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0) {
         for (char32_t c = 1; c <= 0x10FFFF; ++c) {
@@ -101,48 +103,27 @@ TEST(FontCoverage, AgreesWithTheRasteriserForEveryCharacter) {
     EXPECT_TRUE(disagreements(built_in, 0).empty());
 }
 
-TEST(FontCoverage, ReadsTheMapWithoutTheRestOfTheFile) {
-    for (const FontFace& face : installed_test_faces()) {
-        std::size_t bytes_read = 0;
-        const auto size = std::filesystem::file_size(face.file);
-        const auto coverage = platform::read_char_coverage(
-            [&](std::uint64_t offset, std::size_t count) {
-                std::ifstream in(face.file, std::ios::binary);
-                in.seekg(static_cast<std::streamoff>(offset));
-                std::string bytes(count, '\0');
-                in.read(bytes.data(), static_cast<std::streamsize>(count));
-                bytes.resize(static_cast<std::size_t>(in.gcount()));
-                bytes_read += bytes.size();
-                return bytes;
-            },
-            face.index);
-        ASSERT_TRUE(coverage) << face.file;
-        EXPECT_EQ(coverage->ranges, platform::char_coverage_of(whole_file(face.file), face.index)->ranges);
-        EXPECT_LT(bytes_read, size / 4) << face.file;
-    }
-}
-
 TEST(FontCoverage, RefusesWhatIsNoFontAndSurvivesCutFiles) {
     for (const std::string& bytes : {std::string(), std::string("ttcf"), std::string(4096, '\xff'),
                                      std::string("\x00\x01\x00\x00\x00\x40", 6)}) {
-        EXPECT_FALSE(platform::char_coverage_of(bytes)) << bytes.size() << " bytes";
+        EXPECT_FALSE(read_face(bytes)) << bytes.size() << " bytes";
     }
     const std::string built_in(reinterpret_cast<const char*>(fallback_face_ttf), fallback_face_ttf_size);
-    EXPECT_FALSE(platform::char_coverage_of(built_in, 1)) << "a single face has no face 1";
-    const platform::CharCoverage whole = *platform::char_coverage_of(built_in);
+    EXPECT_FALSE(read_face(built_in, 1)) << "a single face has no face 1";
+    const CharCoverage whole = read_face(built_in)->coverage;
     // A file cut anywhere gives no map or a part of the whole one, never characters it lacks.
     for (std::size_t length = 0; length < built_in.size(); length += 97) {
-        const auto cut = platform::char_coverage_of(std::string_view(built_in).substr(0, length));
+        const auto cut = read_face(std::string_view(built_in).substr(0, length));
         if (!cut)
             continue;
-        for (const platform::CharRange& range : cut->ranges) {
+        for (const CharRange& range : cut->coverage.ranges) {
             EXPECT_TRUE(whole.has(range.first) && whole.has(range.last)) << "cut at " << length;
         }
     }
 }
 
 TEST(FontCoverage, RangesAnswerMembershipAtTheirEdges) {
-    const platform::CharCoverage coverage{{{0x20, 0x7E}, {0x410, 0x44F}, {0xFFFD, 0xFFFD}}};
+    const CharCoverage coverage{{{0x20, 0x7E}, {0x410, 0x44F}, {0xFFFD, 0xFFFD}}};
     const std::pair<char32_t, bool> cases[] = {
         {0x1F, false}, {0x20, true},   {0x7E, true},   {0x7F, false},   {0x40F, false},    {0x410, true},
         {0x44F, true}, {0x450, false}, {0xFFFD, true}, {0xFFFE, false}, {0x10FFFF, false}, {0, false}};
@@ -162,17 +143,15 @@ TEST(FontFallback, FontconfigNamesAnInstalledFaceForEachScript) {
     if (installed_test_faces().size() < 6)
         GTEST_SKIP() << "the test fonts are not all installed (tools/install-deps.sh fonts)";
     const std::pair<char32_t, const char*> cases[] = {
-        {U'Ж', "DejaVuSans.ttf"}, {U'€', "DejaVuSans.ttf"}, {U'中', "wqy-microhei.ttc"},
+        {U'Ж', "DejaVuSans.ttf"},    {U'€', "DejaVuSans.ttf"},       {U'中', "wqy-microhei.ttc"},
         {U'ㄱ', "wqy-microhei.ttc"}, {U'क', "Lohit-Devanagari.ttf"}, {U'ก', "Loma.ttf"},
     };
     for (const auto& [c, file] : cases) {
-        const std::optional<FontFace> face = platform::font_face_with(c);
+        const std::optional<FontFace> face = installed_face_with(c);
         ASSERT_TRUE(face) << "U+" << std::hex << static_cast<unsigned>(c);
         EXPECT_EQ(face->file.filename(), file);
-        // The face that fontconfig names has the character by our own reading of its map, too.
-        EXPECT_TRUE(platform::char_coverage_of(whole_file(face->file), face->index)->has(c)) << file;
     }
-    EXPECT_FALSE(platform::font_face_with(0x0378));
+    EXPECT_FALSE(installed_face_with(0x0378));
 }
 #endif
 
@@ -180,9 +159,9 @@ TEST(FontFiles, AreMappedWhole) {
     const std::vector<FontFace> faces = installed_test_faces();
     if (faces.empty())
         GTEST_SKIP() << "none of the test fonts is installed (tools/install-deps.sh fonts)";
-    const std::optional<std::string_view> mapped = platform::map_font_file(faces[0].file);
+    const std::optional<platform::MappedFile> mapped = platform::map_font_file(faces[0].file);
     ASSERT_TRUE(mapped);
-    EXPECT_EQ(std::string(*mapped), whole_file(faces[0].file));
+    EXPECT_EQ(std::string(mapped->bytes), whole_file(faces[0].file));
     EXPECT_FALSE(platform::map_font_file(faces[0].file.parent_path() / "no such font.ttf"));
 }
 

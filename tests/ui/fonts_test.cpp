@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "frame_harness.h"
-#include "platform/platform.h"
+#include "installed_faces.h"
+#include "platform/fonts.h"
 #include "store/store.h"
-#include "ui/colour_glyphs.h"
 #include "ui/fonts.h"
 #include "ui/theme.h"
 #include "ui/ui.h"
@@ -46,7 +46,7 @@ bool has_glyph(const ImFont* font, ImWchar c) {
 }
 
 bool some_face_has(ImWchar c) {
-    return platform::font_face_with(c).has_value();
+    return installed_face_with(static_cast<char32_t>(c)).has_value();
 }
 
 bool test_fonts_installed() {
@@ -267,13 +267,7 @@ TEST(GlyphsOnDemand, FacesHoldTheirOwnCharactersAndLookUpTablesEndAtThem) {
 // --- Colour glyphs -----------------------------------------------------------------------------
 
 bool colour_face_has(char32_t c) {
-    return platform::font_face_with(c,
-                                    [](const platform::FontFace& face) {
-                                        const std::optional<std::string_view> bytes =
-                                            platform::map_font_file(face.file);
-                                        return bytes && has_colour_glyphs(*bytes, face.index);
-                                    })
-        .has_value();
+    return installed_face_with(c, true).has_value();
 }
 
 // How many of the glyph's pixels in the atlas are coloured (not grey) and not transparent.

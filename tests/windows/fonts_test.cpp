@@ -1,8 +1,8 @@
 // The Windows font fallback: the usual faces in their order, then the rest of the Fonts folder,
-// each face checked by its character map. Under Wine, tools/windows/stand-in-fonts.sh puts
-// Debian's fonts in place under the Windows faces' names.
+// each face checked by its character map as FreeType reads it. Under Wine, tools/windows/stand-in-fonts.sh
+// puts Debian's fonts in place under the Windows faces' names.
 
-#include "platform/platform.h"
+#include "../ui/installed_faces.h"
 #include "support.h"
 
 namespace {
@@ -37,7 +37,7 @@ TEST(FontFallback, TheUsualFacesComeInTheirOrderThenTheRestOfTheFontsFolder) {
         {0x0378, nullptr},
     };
     for (const Case& c : cases) {
-        const std::optional<platform::FontFace> face = platform::font_face_with(c.c);
+        const std::optional<platform::FontFace> face = installed_face_with(c.c);
         if (c.file == nullptr) {
             EXPECT_FALSE(face) << "U+" << std::hex << static_cast<unsigned>(c.c);
             continue;
