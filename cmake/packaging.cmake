@@ -31,6 +31,7 @@ if(NOT WIN32)
     install(TARGETS tambrik RUNTIME DESTINATION lib/tambrik COMPONENT system)
     install(PROGRAMS ${package_files}/launcher.sh DESTINATION bin RENAME tambrik COMPONENT system)
     install(FILES ${package_files}/tambrik.desktop DESTINATION share/applications COMPONENT system)
+    install(FILES ${package_files}/tambrik.svg DESTINATION share/icons/hicolor/scalable/apps COMPONENT system)
     install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES.txt
             DESTINATION share/doc/tambrik COMPONENT system)
     install(FILES ${package_files}/README-system.txt DESTINATION share/doc/tambrik RENAME README.txt

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Makes src/ui/fallback_face/TambrikFallbackSans.ttf, the face built into the program for a system
+"""Makes src/ui/fallback_face/FallbackSans.ttf, the face built into the program for a system
 without any font that has Cyrillic: the letters and signs of Russian texts (and of Latin and
 Cyrillic ones near them) cut out of Debian's DejaVu Sans with its hinting, under a name of its own
 as DejaVu's licence asks of a changed font.
@@ -12,8 +12,9 @@ from fontTools import subset
 from fontTools.ttLib import TTFont
 
 SOURCE = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
-TARGET = pathlib.Path(__file__).resolve().parent.parent / "src/ui/fallback_face/TambrikFallbackSans.ttf"
-FAMILY = "Tambrik Fallback Sans"
+TARGET = pathlib.Path(__file__).resolve().parent.parent / "src/ui/fallback_face/FallbackSans.ttf"
+# A name of its own that names no program, so that a program made from this one can keep it.
+FAMILY = "Cyrillic Fallback Sans"
 
 CHARACTERS = [
     *range(0x0020, 0x007F),  # Basic Latin

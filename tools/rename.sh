@@ -94,7 +94,7 @@ done
 renamed=0
 for file in "${files[@]}"; do
     [[ $new_name != "$old_name" ]] || break
-    # tambrik.desktop, TambrikFallbackSans.ttf
+    # tambrik.desktop, tambrik.svg
     target=${file//$old_name/$new_name}
     target=${target//${old_name^}/${new_name^}}
     target=${target//${old_name^^}/${new_name^^}}

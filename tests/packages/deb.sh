@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The .deb: its name, version and declared dependencies; installed with apt-get, it puts the
-# program in /usr/lib/tambrik, the launcher `tambrik` on the PATH, the desktop entry and the
+# program in /usr/lib/tambrik, the launcher `tambrik` on the PATH, the desktop entry, its icon and the
 # licence files in place. Started as a user starts it (the desktop entry's command), the program
 # keeps its data in ~/.local/share/tambrik; started straight from /usr/lib/tambrik by a user who
 # may not write there, its save fails and says so. Removed again at the end, whatever happens.
@@ -40,8 +40,10 @@ installed=true
 [[ $(command -v tambrik) == /usr/bin/tambrik ]] || fail "tambrik is not on the PATH as /usr/bin/tambrik"
 [[ -x /usr/lib/tambrik/tambrik ]] || fail "no /usr/lib/tambrik/tambrik"
 desktop=/usr/share/applications/tambrik.desktop
-grep -qx 'Exec=tambrik' "$desktop" && grep -qx 'Name=Тамбрик' "$desktop" && grep -qx 'Type=Application' "$desktop" ||
-    fail "the desktop entry is not as expected: $(cat "$desktop")"
+grep -qx 'Exec=tambrik' "$desktop" && grep -qx 'Name=Тамбрик' "$desktop" && grep -qx 'Type=Application' "$desktop" &&
+    grep -qx 'Icon=tambrik' "$desktop" || fail "the desktop entry is not as expected: $(cat "$desktop")"
+icon=/usr/share/icons/hicolor/scalable/apps/tambrik.svg
+grep -q '<svg' "$icon" || fail "no icon at $icon"
 expect_licence_files /usr/share/doc/tambrik/LICENSE /usr/share/doc/tambrik/THIRD-PARTY-NOTICES.txt
 
 start_x_server
@@ -79,5 +81,5 @@ grep -q '^Error: .\+' "$work/stderr" || fail "no 'Error: ' line: $(cat "$work/st
 # --- Removed ------------------------------------------------------------------------------------
 remove_package || { cat "$work/apt-remove.log" >&2; fail "apt-get purge failed"; }
 installed=false
-[[ ! -e /usr/bin/tambrik && ! -e /usr/lib/tambrik && ! -e $desktop ]] || fail "files left after the removal"
+[[ ! -e /usr/bin/tambrik && ! -e /usr/lib/tambrik && ! -e $desktop && ! -e $icon ]] || fail "files left after the removal"
 echo "PASS"
