@@ -234,10 +234,13 @@ void run_loop(Shell& shell, App& app, const WindowOptions& options) {
 }
 
 // The last change must not be lost with the window.
-Result<void> save_on_close(const App& app) {
+Result<void> save_on_close(App& app) {
     if (!app.dirty)
         return {};
-    return write_data_file(app);
+    const Result<Saved> saved = save_app(app);
+    if (!saved)
+        return Failure{saved.error()};
+    return {};
 }
 
 }  // namespace

@@ -18,14 +18,14 @@ bool has_ctrl_key_down(const FrameInput& input, Key key) {
 }
 
 void save_automatically(App& app, double now) {
-    if (!app.dirty || !(now - app.last_autosave > autosave_delay))
+    if (!autosave_waiting(app) || !(now - app.last_autosave > autosave_delay))
         return;
     // Counted before the attempt, so that a failing save is retried only after the delay.
     app.last_autosave = now;
-    const Result<void> saved = write_data_file(app);
-    if (saved) {
-        app.dirty = false;
-    } else {
+    const Result<Saved> saved = save_app(app);
+    if (saved && saved->not_durable) {
+        app.error_text = "Автосохранение: сохранено, но " + *saved->not_durable;
+    } else if (!saved) {
         app.error_text = "Автосохранение: " + saved.error();
     }
 }
