@@ -38,6 +38,9 @@ struct App {
     // `changes` when a save last wrote the temporary file alone because the data file must stay:
     // the automatic save does not write the same text there again.
     std::optional<std::uint64_t> written_beside_at;
+    // The window was asked to close with changes that could not be saved; the status bar says
+    // so, and the next request ends the program without them.
+    bool close_refused = false;
 };
 
 // Every change to the records or the theme goes through here.

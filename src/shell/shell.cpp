@@ -197,10 +197,12 @@ void draw(Shell& shell, App& app, const WindowOptions& options) {
     run_frame(shell, app);
 }
 
-void run_loop(Shell& shell, App& app, const WindowOptions& options) {
+// Runs frames until a request to close is answered with the end (answer_close_request): the
+// unsaved changes written, or a close asked for again. Returns the last save's failure, if any.
+Result<void> run_loop(Shell& shell, App& app, const WindowOptions& options) {
     shell.events.redraw = [&] { draw(shell, app, options); };
     int frames_owed = frames_after_input;  // the first frames size the panels from their contents
-    while (!glfwWindowShouldClose(shell.window)) {
+    for (;;) {
         const bool idle = frames_owed == 0 && !shell.events.input.has_pending();
         const double deadline = next_deadline(app, shell.clock.input_time(glfwGetTime()));
         if (idle) {
@@ -208,10 +210,22 @@ void run_loop(Shell& shell, App& app, const WindowOptions& options) {
         } else {
             glfwPollEvents();
         }
-        if (stop_requested)
+        if (stop_requested.exchange(false))
             glfwSetWindowShouldClose(shell.window, GLFW_TRUE);
-        if (glfwWindowShouldClose(shell.window))
-            break;
+        if (glfwWindowShouldClose(shell.window)) {
+            // Input that came before the close request still reaches the App (a title being typed).
+            while (shell.events.input.has_pending())
+                draw(shell, app, options);
+            CloseAnswer answer = answer_close_request(app);
+            if (answer.close) {
+                shell.events.redraw = nullptr;
+                return std::move(answer.unsaved);
+            }
+            // The window stays, and says why.
+            glfwSetWindowShouldClose(shell.window, GLFW_FALSE);
+            frames_owed = frames_after_input;
+            continue;
+        }
         if (shell.events.woken) {
             shell.events.woken = false;
             frames_owed = frames_after_input;
@@ -227,20 +241,6 @@ void run_loop(Shell& shell, App& app, const WindowOptions& options) {
         if (font_atlas_stale())
             frames_owed = std::max(frames_owed, 1);
     }
-    // Input that came before the close request still reaches the App (a title being typed).
-    while (shell.events.input.has_pending())
-        draw(shell, app, options);
-    shell.events.redraw = nullptr;
-}
-
-// The last change must not be lost with the window.
-Result<void> save_on_close(App& app) {
-    if (!app.dirty)
-        return {};
-    const Result<Saved> saved = save_app(app);
-    if (!saved)
-        return Failure{saved.error()};
-    return {};
 }
 
 }  // namespace
@@ -279,13 +279,13 @@ Result<void> run(const std::string& app_name, const WindowOptions& options, AppC
     connect_window_events(shell.window, shell.events);
 
     App app = create(shell.ctx, scale, [] { ImGui_ImplOpenGL3_CreateDeviceObjects(); });
-    run_loop(shell, app, options);
+    Result<void> ended = run_loop(shell, app, options);
 
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplGlfw_Shutdown();
     ImGui::DestroyContext(shell.ctx);
     glfwDestroyWindow(shell.window);
-    return save_on_close(app);
+    return ended;
 }
 
 }  // namespace shell

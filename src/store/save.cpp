@@ -104,6 +104,10 @@ Result<Saved> save_app(App& app) {
     if (saved) {
         app.dirty = false;
         app.written_beside_at.reset();
+        if (app.close_refused) {
+            app.close_refused = false;
+            app.error_text.clear();  // it said the changes were not saved
+        }
     } else if (saved.error() == data_file_stays) {
         app.written_beside_at = app.changes;
     }

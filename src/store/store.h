@@ -91,9 +91,9 @@ Result<Saved> write_data_file(const App& app);
 Result<Saved> write_data_file(const App& app, const std::filesystem::path& data_file);
 
 // write_data_file for the window's App, noting the outcome in it: a success clears dirty (the
-// file holds the text, even where it may not survive a power cut); a save that could only write
-// the temporary file, since the data file must stay, notes the state it wrote there
-// (written_beside_at).
+// file holds the text, even where it may not survive a power cut) and a refused close with its
+// line in the status bar; a save that could only write the temporary file, since the data file
+// must stay, notes the state it wrote there (written_beside_at).
 Result<Saved> save_app(App& app);
 
 // The explicit save: save_app, then the notice "Сохранено" (or "Сохранено, но " and what it could

@@ -5,6 +5,8 @@
 #include <functional>
 #include <span>
 
+#include "result.h"
+
 struct App;
 struct DataFileRead;
 struct ImGuiContext;
@@ -34,6 +36,16 @@ App create_app(ImGuiContext* ctx, float content_scale, const std::function<void(
 // One frame: the shortcuts, the automatic save, then the top bar, the records panel, the status
 // bar and, while it is open, the about window. `now` is ImGui's input clock (ImGui::GetTime()).
 void update_frame(App& app, ImGuiContext* ctx, const FrameInput& input);
+
+// The window is asked to close (its close button, a stop request). Changes not yet written are
+// written first. Where that fails, the first request is refused: the window stays, and the status
+// bar says that the changes are not saved and that the next close ends without them. The next
+// request ends the program even so, with the save's failure, for "Error: " and status 1.
+struct CloseAnswer {
+    bool close = true;
+    Result<void> unsaved;
+};
+CloseAnswer answer_close_request(App& app);
 
 // Whether the automatic save has something to write: changes not yet written, unless the data
 // file must stay and this very state already lies in the temporary file.

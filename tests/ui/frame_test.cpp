@@ -218,6 +218,59 @@ TEST(Autosave, ASaveThatMayNotSurviveAPowerCutSaysSo) {
     EXPECT_EQ(ui.app.notice->text, "Сохранено, но " + not_durable);
 }
 
+// Closing with changes that cannot be saved: the first request is refused with the reason in the
+// status bar; the next one ends the program without them, with the save's failure.
+TEST(Closing, ChangesThatCannotBeSavedKeepTheWindowOnceThenEndWithTheFailure) {
+    FrameHarness ui;
+    EXPECT_TRUE(answer_close_request(ui.app).close);  // nothing to save
+
+    std::filesystem::create_directories(ui.folder / "app_data.json.tmp" / "blocker");
+    ui.app.new_title = "несохранённая";
+    add_record(ui.app);
+    const CloseAnswer first = answer_close_request(ui.app);
+    EXPECT_FALSE(first.close);
+    ASSERT_TRUE(ui.app.error_text.starts_with("Изменения не сохранены (создание файла: "))
+        << ui.app.error_text;
+    EXPECT_TRUE(ui.app.error_text.ends_with("); закрытие ещё раз завершит программу без них"));
+    const std::string refusal = ui.app.error_text;
+    ui.frame_at(2.0);  // a failing automatic save leaves the line as it is
+    EXPECT_EQ(ui.app.error_text, refusal);
+    EXPECT_TRUE(ui.find_if_seen(refusal, WidgetKind::label));
+
+    const CloseAnswer second = answer_close_request(ui.app);
+    EXPECT_TRUE(second.close);
+    ASSERT_FALSE(second.unsaved);
+    EXPECT_TRUE(second.unsaved.error().starts_with("создание файла: ")) << second.unsaved.error();
+    EXPECT_EQ(refusal, "Изменения не сохранены (" + second.unsaved.error() +
+                           "); закрытие ещё раз завершит программу без них");
+}
+
+// Once the changes are saved after all, the line goes, and a close ends at once: a later change
+// that cannot be saved is refused once again.
+TEST(Closing, ASaveAfterARefusedCloseTakesItsLineAway) {
+    FrameHarness ui;
+    const std::filesystem::path blocker = ui.folder / "app_data.json.tmp";
+    std::filesystem::create_directories(blocker / "x");
+    ui.app.new_title = "первая";
+    add_record(ui.app);
+    EXPECT_FALSE(answer_close_request(ui.app).close);
+
+    std::filesystem::remove_all(blocker);
+    ui.frame_at(2.0);
+    EXPECT_FALSE(ui.app.dirty);
+    EXPECT_EQ(ui.app.error_text, "");
+
+    std::filesystem::create_directories(blocker / "x");
+    ui.app.new_title = "вторая";
+    add_record(ui.app);
+    EXPECT_FALSE(answer_close_request(ui.app).close);
+    std::filesystem::remove_all(blocker);
+    const CloseAnswer saved = answer_close_request(ui.app);
+    EXPECT_TRUE(saved.close);
+    EXPECT_TRUE(saved.unsaved);
+    EXPECT_NE(ui.data_file_text()->find("вторая"), std::string::npos);
+}
+
 TEST(Regions, TopListAndStatusBarStackWithoutOverlapping) {
     FrameHarness ui;
     make_records(ui.app, {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
