@@ -44,13 +44,6 @@ std::atomic<bool> stop_requested{false};
 std::mutex glfw_running_guard;
 bool glfw_running = false;
 
-void request_stop() {
-    stop_requested = true;
-    const std::lock_guard lock(glfw_running_guard);
-    if (glfw_running)
-        glfwPostEmptyEvent();
-}
-
 struct GlfwLibrary {
     GlfwLibrary() {
         const std::lock_guard lock(glfw_running_guard);
@@ -245,13 +238,21 @@ Result<void> run_loop(Shell& shell, App& app, const WindowOptions& options) {
 
 }  // namespace
 
+void request_stop() {
+    stop_requested = true;
+    const std::lock_guard lock(glfw_running_guard);
+    if (glfw_running)
+        glfwPostEmptyEvent();
+}
+
 Result<void> run(const std::string& app_name, const WindowOptions& options, AppCreator create) {
-    // Before GLFW and the OpenGL driver start threads of their own, which must not take the signal.
-    platform::catch_stop_requests(request_stop);
     glfwSetErrorCallback(remember_glfw_error);
     if (!glfwInit())
         return glfw_failure("GLFW could not start");
     GlfwLibrary library;
+    // Asked to stop before there is a window: nothing has changed, nothing to save.
+    if (stop_requested)
+        return {};
 
     Shell shell;
     const char* glsl = nullptr;

@@ -32,4 +32,8 @@ using AppCreator =
 // carries GLFW's description; a last save that failed carries the save message.
 Result<void> run(const std::string& app_name, const WindowOptions& options, AppCreator create);
 
+// Closes the window as its close button does; before the window opens, no window opens. Safe from
+// any thread at any time: the stop requests from outside (platform::catch_stop_requests).
+void request_stop();
+
 }  // namespace shell
