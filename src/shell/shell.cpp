@@ -11,6 +11,11 @@
 #include <mutex>
 #include <string>
 
+#if defined(__SANITIZE_ADDRESS__) && defined(__linux__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 #include "app.h"
 #include "platform/platform.h"
 #include "shell/frame_clock.h"
@@ -122,6 +127,25 @@ void rescale(const App& app, float scale) {
     install_style(scale);
     apply_theme(app.dark);
 }
+
+#if defined(__SANITIZE_ADDRESS__) && defined(__linux__)
+// LeakSanitizer tells lost memory by what still points at it when the process ends. glfwTerminate
+// unloads the OpenGL driver (Mesa's), and with it the driver's own data, which points at blocks the
+// driver keeps for its whole life: they would be reported as lost (112 bytes) with no frame of
+// ours. Under the sanitizer every library loaded by now stays loaded to the end.
+void keep_libraries_loaded() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void*) {
+            if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0') {
+                dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+            }
+            return 0;
+        },
+        nullptr);
+}
+#else
+void keep_libraries_loaded() {}
+#endif
 
 struct Shell {
     GLFWwindow* window = nullptr;
@@ -263,6 +287,7 @@ Result<void> run(const std::string& app_name, const WindowOptions& options, AppC
     set_size_limits(shell.window, options, scale);
     glfwShowWindow(shell.window);
     glfwMakeContextCurrent(shell.window);
+    keep_libraries_loaded();
     glfwSwapInterval(1);
 
     IMGUI_CHECKVERSION();
