@@ -10,7 +10,8 @@
 //                                 limited to MEGABYTES (POSIX; 0: no limit) and writes the number
 //                                 of records and the status bar's line to OUTPUT. Exit 0.
 //   store_child save-stopped FOLDER  as save, but a stop request comes from outside during the
-//                                 save's writes, and then a second one.
+//                                 save's writes, and then a second one, which ends the process
+//                                 once the save is over (exit 3 if it does not within 10 s).
 //   store_child lock FOLDER       exit 0: the lock was taken, 1: held elsewhere, 2: unavailable.
 //   store_child lock-and-die FOLDER  takes the lock, then ends as a kill would.
 
@@ -110,7 +111,12 @@ int main(int argc, char** argv) {
         platform::catch_stop_requests([] { stop_seen = true; });
         // At the save's first write: its temporary file is made, and nothing is in it yet.
         platform::set_fault_plan({{platform::FileCall::write, 1, 1, 0, false, stop_twice}});
-        return load_add_and_save();
+        if (const int status = load_add_and_save(); status != 0) {
+            return status;
+        }
+        // The second request ends the process once the save is over; it must not get away.
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+        return 3;
     }
 #endif
     return 64;
