@@ -33,4 +33,18 @@ struct App {
     // The data file on disk was neither loaded nor kept under another name, so no save may
     // replace it: saves then stop at the temporary file.
     bool data_file_must_stay = false;
+    // Counts the changes to the persisted state; each one also sets dirty (note_change).
+    std::uint64_t changes = 0;
+    // `changes` when a save last wrote the temporary file alone because the data file must stay:
+    // the automatic save does not write the same text there again.
+    std::optional<std::uint64_t> written_beside_at;
+    // The window was asked to close with changes that could not be saved; the status bar says
+    // so, and the next request ends the program without them.
+    bool close_refused = false;
 };
+
+// Every change to the records or the theme goes through here.
+inline void note_change(App& app) {
+    app.dirty = true;
+    ++app.changes;
+}

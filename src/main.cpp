@@ -1,9 +1,14 @@
 // The entry: configures the one window and runs the shell until the window is closed.
 
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "platform/platform.h"
@@ -14,18 +19,56 @@
 
 namespace {
 
-// read_data_file on a thread of its own, or, where no thread can be had, when the result is asked for.
-std::future<DataFileRead> read_beside(std::filesystem::path data_file) {
+// read_data_file on a thread of its own, which nobody joins: where the window cannot open, the
+// program ends at once and the read, which writes nothing, ends with it. Where no thread can be
+// had, the file is read when the result is asked for.
+struct ReadBeside {
+    std::filesystem::path data_file;
+    std::mutex guard;
+    std::condition_variable finished;
+    std::optional<DataFileRead> result;
+    bool on_a_thread = false;
+};
+
+std::shared_ptr<ReadBeside> start_reading(std::filesystem::path data_file) {
+    auto read = std::make_shared<ReadBeside>();
+    read->data_file = std::move(data_file);
     try {
-        return std::async(std::launch::async, read_data_file, data_file);
+        std::thread([read] {
+            DataFileRead result = read_data_file(read->data_file);
+            const std::lock_guard lock(read->guard);
+            read->result = std::move(result);
+            read->finished.notify_all();
+        }).detach();
+        read->on_a_thread = true;
     } catch (const std::system_error&) {
-        return std::async(std::launch::deferred, read_data_file, std::move(data_file));
     }
+    return read;
 }
+
+DataFileRead wait_for(ReadBeside& read) {
+    if (!read.on_a_thread) {
+        return read_data_file(read.data_file);
+    }
+    std::unique_lock lock(read.guard);
+    read.finished.wait(lock, [&] { return read.result.has_value(); });
+    return std::move(*read.result);
+}
+
+bool still_reading(ReadBeside& read) {
+    const std::lock_guard lock(read.guard);
+    return read.on_a_thread && !read.result;
+}
+
+std::shared_ptr<ReadBeside> data_read;
 
 }  // namespace
 
 Result<void> run_app() {
+    // Before any other thread starts, since a thread started earlier could take the signal itself
+    // and end the process at once: a stop request closes the window as its close button does.
+    platform::catch_stop_requests(shell::request_stop);
+
     // One copy per data file: two would each save over the other's records. A second start
     // shows the copy that runs and ends without writing anything.
     const std::filesystem::path folder = data_dir();
@@ -36,8 +79,8 @@ Result<void> run_app() {
 
     // The data file is read while the window opens: for a long list the two take about as long.
     // The thread only reads; what is done about a file that cannot be loaded is done on this one,
-    // once the window is there. (When the window cannot open, the read is waited for and dropped.)
-    std::future<DataFileRead> data = read_beside(data_file_path());
+    // once the window is there.
+    data_read = start_reading(data_file_path());
 
     shell::WindowOptions options;
     options.title = app_name;
@@ -45,17 +88,23 @@ Result<void> run_app() {
     options.height = 680.0f;
     options.min_width = 720.0f;
     options.min_height = 480.0f;
-    return shell::run(app_name, options,
-                      [&data](ImGuiContext* ctx, float content_scale, const std::function<void()>& fonts_in) {
-                          return create_app(ctx, content_scale, fonts_in, [&data] { return data.get(); });
-                      });
+    return shell::run(
+        app_name, options, [](ImGuiContext* ctx, float content_scale, const std::function<void()>& fonts_in) {
+            return create_app(ctx, content_scale, fonts_in, [] { return wait_for(*data_read); });
+        });
 }
 
 int main() {
     const Result<void> result = run_app();
     if (!result) {
         std::fprintf(stderr, "Error: %s\n", result.error().c_str());
-        return 1;
     }
-    return 0;
+    const int status = result ? 0 : 1;
+    // The window never opened and the read goes on: it is not waited for. Ended here, before the
+    // objects it may use are destroyed.
+    if (data_read && still_reading(*data_read)) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }

@@ -64,3 +64,19 @@ close_window() {
     /usr/bin/python3 "$x_session_tools/close_window.py" "$1" || fail "could not send WM_DELETE_WINDOW"
     wait_for_exit "its window was closed"
 }
+
+# Waits until the status bar of $window shows text in the error line's red (232, 108, 108; its
+# small letters are blended with the background, so any clearly red pixel counts). Fails if the
+# program ($app_pid) ends meanwhile.
+wait_for_red_status_line() {
+    for _ in $(seq 100); do
+        if import -window "$window" png:- | convert - -gravity South -crop 1000x22+0+0 +repage \
+            -format %c histogram:info:- | tr '(),' '   ' |
+            awk '$2 >= 150 && $2 - $3 >= 60 && $2 - $4 >= 60 { red = 1 } END { exit !red }'; then
+            return 0
+        fi
+        kill -0 "$app_pid" 2>/dev/null || fail "the program ended instead"
+        sleep 0.1
+    done
+    fail "no red line in the status bar"
+}

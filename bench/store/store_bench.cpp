@@ -95,6 +95,13 @@ int main(int argc, char** argv) {
         serialize_ms / memcpy_ms, fresh_copy_ms, megabytes_per_second(fresh_copy_ms),
         serialize_ms / fresh_copy_ms);
 
+    // The save's size check against the reader's limit, as every save makes it: the titles' lengths
+    // alone, and the exact size (a scan of every title for escapes), which a list near the limit needs.
+    const double fits_ms = best_ms(runs, [&] { sink += envelope_text_fits(app, max_data_file_size); });
+    const double size_ms = best_ms(runs, [&] { sink += envelope_text_size(app); });
+    std::printf("size check before a save: %.2f ms; the exact size (a list near the limit) %.1f ms\n",
+                fits_ms, size_ms);
+
     // The whole save (text, backup copy, temporary file, fsync, rename, folder fsync) against
     // writing and fsyncing the same bytes once.
     if (auto first = write_data_file(app, data_file); !first) {

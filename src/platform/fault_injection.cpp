@@ -59,19 +59,27 @@ int injected_fault(FileCall call) {
     if (!plan_active.load(std::memory_order_relaxed)) {
         return 0;
     }
-    const std::lock_guard lock(plan_guard);
     int error = 0;
     bool crash = false;
-    for (CountedRule& counted : plan) {
-        const FaultRule& rule = counted.rule;
-        if (rule.call && *rule.call != call) {
-            continue;
+    void (*first)() = nullptr;
+    {
+        const std::lock_guard lock(plan_guard);
+        for (CountedRule& counted : plan) {
+            const FaultRule& rule = counted.rule;
+            if (rule.call && *rule.call != call) {
+                continue;
+            }
+            const int count = ++counted.calls;
+            if (error == 0 && !crash && first == nullptr && count >= rule.nth &&
+                count < rule.nth + rule.repeat) {
+                error = rule.error;
+                crash = rule.crash;
+                first = rule.first;
+            }
         }
-        const int count = ++counted.calls;
-        if (error == 0 && !crash && count >= rule.nth && count < rule.nth + rule.repeat) {
-            error = rule.error;
-            crash = rule.crash;
-        }
+    }
+    if (first != nullptr) {
+        first();
     }
     if (crash) {
         end_process_now();

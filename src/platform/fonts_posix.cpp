@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -130,13 +131,20 @@ std::optional<path> system_font_file(FontKind kind) {
 }
 
 std::optional<MappedFile> map_font_file(const path& file) {
-    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = -1;
+    do {
+        fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         return std::nullopt;
     }
     struct stat status {};
+    int queried = 0;
+    do {
+        queried = fstat(fd, &status);
+    } while (queried != 0 && errno == EINTR);
     void* mapped = MAP_FAILED;
-    if (fstat(fd, &status) == 0 && status.st_size > 0) {
+    if (queried == 0 && status.st_size > 0) {
         mapped = mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
     }
     close(fd);  // the mapping keeps the file

@@ -126,10 +126,17 @@ Result<void> write_all(WriteHandle file, std::string_view bytes);
 Result<void> flush_file(WriteHandle file);
 // A failed close may be the first report of a failed write-back.
 Result<void> close_file(WriteHandle file);
+// What a rename does when the system refuses it because a file is held open (Windows: access
+// denied, a sharing violation): a virus scanner or an indexer lets go within a moment.
+enum class WhenHeld { try_again_for_a_second, give_up };
 // Renames `from` over `to`, replacing it.
-Result<void> replace_file(const path& from, const path& to);
-// Makes a rename inside this folder durable (POSIX: fsync of the folder). Failures are ignored.
-void flush_folder(const path& folder);
+Result<void> replace_file(const path& from, const path& to,
+                          WhenHeld when_held = WhenHeld::try_again_for_a_second);
+// Renames `from` to `to`, which must not exist: another file there is never replaced.
+Result<void> rename_to_new_name(const path& from, const path& to);
+// Makes a rename inside this folder durable (POSIX: fsync of the folder; Windows: nothing, the
+// rename writes through). A failure means the rename may not survive a power cut.
+Result<void> flush_folder(const path& folder);
 
 // Local date and time as "YYYYMMDD-HHMMSS", for names of files set aside.
 std::string local_time_stamp();
@@ -142,9 +149,21 @@ bool start_process(const std::string& program, const path& argument);
 
 // From now on a request from outside to stop the process (POSIX: SIGINT, SIGTERM, SIGHUP) calls
 // `on_request` on a thread of its own instead of ending the process at once, so that the program
-// can close as when its window is closed; a second request ends it at once. Call this before any
-// other thread starts. On Windows there is nothing to catch: a GUI program gets no such signals.
+// can close as when its window is closed; a second request ends it at once, as the signal's default
+// action, once no file is being written (see HoldStops). Call this before any other thread starts:
+// a thread started earlier could take the signal itself. On Windows there is nothing to catch: a
+// GUI program gets no such signals.
 void catch_stop_requests(void (*on_request)());
+
+// While one lives, a second stop request waits for it to go before it ends the process: a save or a
+// copy under way is let finish (or fail and clean up after itself) instead of being cut off with a
+// temporary file half written. Not to be nested.
+struct HoldStops {
+    HoldStops();
+    ~HoldStops();
+    HoldStops(const HoldStops&) = delete;
+    HoldStops& operator=(const HoldStops&) = delete;
+};
 
 // The program that shows a folder: explorer.exe in the Windows folder on Windows, "xdg-open"
 // (found on the search path) elsewhere.
@@ -167,18 +186,35 @@ bool bring_other_copy_to_front(const std::string& title, const path& folder);
 
 // --- Fault injection (tests only) ------------------------------------------------------------
 
-// The system calls of the file functions above, as tests name them.
-enum class FileCall { open, read, create, write, flush, close, rename, link, remove, make_folder };
+// The system calls of the file functions above, as tests name them. `query`: a file's type and size
+// once it is open for reading; `flush_folder`: opening a folder and putting its entries on the disk.
+enum class FileCall {
+    open,
+    read,
+    create,
+    write,
+    flush,
+    close,
+    rename,
+    link,
+    remove,
+    make_folder,
+    query,
+    flush_folder
+};
 
 // Makes the `nth` matching call (counted from 1; any call when `call` is empty) and the
 // `repeat` - 1 matching calls after it fail with the system error `error` before they reach the
-// system, or end the process there as a kill would when `crash` is set.
+// system (none when it is 0), or end the process there as a kill would when `crash` is set.
+// `first`, when given, runs at those calls before anything else: what a test makes happen while
+// the call waits (a signal, say).
 struct FaultRule {
     std::optional<FileCall> call;
     int nth = 1;
     int repeat = 1;
     int error = 0;
     bool crash = false;
+    void (*first)() = nullptr;
 };
 // Each rule counts its own calls; the first rule that fails a call decides. Empty: no faults.
 void set_fault_plan(std::vector<FaultRule> rules);

@@ -19,6 +19,7 @@
 #include <ctime>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -66,6 +67,30 @@ auto repeating(FileCall kind, Call&& call) -> decltype(call()) {
             return result;
         }
     }
+}
+
+// stat, repeated while a signal interrupts it (a network file system may be interrupted).
+int stat_path(const path& file, struct stat& info) {
+    int result = 0;
+    do {
+        result = stat(file.c_str(), &info);
+    } while (result != 0 && errno == EINTR);
+    return result;
+}
+
+// open for reading, repeated while a signal interrupts it; for files the fault plan leaves alone
+// (fonts).
+int open_for_reading(const path& file) {
+    int fd = -1;
+    do {
+        fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// The type and size of an open file; a call the fault plan sees.
+int query_open_file(int fd, struct stat& info) {
+    return repeating(FileCall::query, [&] { return fstat(fd, &info); });
 }
 
 int open_file(const path& file, int flags, mode_t mode = 0) {
@@ -136,7 +161,7 @@ int open_regular_file(const path& file, struct stat& info) {
     if (fd < 0) {
         return -1;
     }
-    if (fstat(fd, &info) != 0) {
+    if (query_open_file(fd, info) != 0) {
         const int code = errno;
         ::close(fd);
         errno = code;
@@ -224,7 +249,7 @@ OpenedFile open_regular_file(const path& file, std::size_t max_size) {
         return result;
     }
     struct stat info {};
-    if (fstat(fd, &info) != 0) {
+    if (query_open_file(fd, info) != 0) {
         result.error = os_error_text(errno);
         ::close(fd);
         return result;
@@ -262,7 +287,7 @@ Result<void> create_directories(const path& folder) {
         return {};
     }
     struct stat info {};
-    if (stat(folder.c_str(), &info) == 0) {
+    if (stat_path(folder, info) == 0) {
         return S_ISDIR(info.st_mode) ? Result<void>{} : os_failure(ENOTDIR);
     }
     const path parent = folder.parent_path();
@@ -280,17 +305,17 @@ Result<void> create_directories(const path& folder) {
 
 bool file_exists(const path& file) {
     struct stat info {};
-    return stat(file.c_str(), &info) == 0;
+    return stat_path(file, info) == 0;
 }
 
 bool is_regular_file(const path& file) {
     struct stat info {};
-    return stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return stat_path(file, info) == 0 && S_ISREG(info.st_mode);
 }
 
 std::optional<FileIdentity> file_identity(const path& file) {
     struct stat info {};
-    if (stat(file.c_str(), &info) != 0) {
+    if (stat_path(file, info) != 0) {
         return std::nullopt;
     }
     return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
@@ -393,19 +418,47 @@ Result<void> close_file(WriteHandle file) {
     return close_descriptor(to_fd(file));
 }
 
-Result<void> replace_file(const path& from, const path& to) {
+// No file is held against a rename here: `WhenHeld` changes nothing.
+Result<void> replace_file(const path& from, const path& to, WhenHeld) {
     if (repeating(FileCall::rename, [&] { return rename(from.c_str(), to.c_str()); }) != 0) {
         return os_failure(errno);
     }
     return {};
 }
 
-void flush_folder(const path& folder) {
-    const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        ::close(fd);
+Result<void> rename_to_new_name(const path& from, const path& to) {
+#ifdef RENAME_NOREPLACE
+    if (repeating(FileCall::rename, [&] {
+            return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+        }) == 0) {
+        return {};
     }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return os_failure(errno);
+    }
+#endif
+    // The file system cannot be asked to leave another file alone: the name is looked at first.
+    if (file_exists(to)) {
+        return os_failure(EEXIST);
+    }
+    return replace_file(from, to);
+}
+
+Result<void> flush_folder(const path& folder) {
+    const int fd = repeating(FileCall::flush_folder, [&] {
+        return ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    });
+    if (fd < 0) {
+        return os_failure(errno);
+    }
+    const int flushed = repeating(FileCall::flush_folder, [&] { return fsync(fd); });
+    const int code = errno;
+    ::close(fd);
+    // EINVAL: the file system offers no flush of a folder; its renames last as it makes them.
+    if (flushed != 0 && code != EINVAL) {
+        return os_failure(code);
+    }
+    return {};
 }
 
 std::string local_time_stamp() {
@@ -444,6 +497,24 @@ bool start_process(const std::string& program, const path& argument) {
     return true;
 }
 
+namespace {
+
+// Held while a file is written; the second stop request takes it and never gives it back.
+std::mutex& file_writing_guard() {
+    static std::mutex guard;
+    return guard;
+}
+
+}  // namespace
+
+HoldStops::HoldStops() {
+    file_writing_guard().lock();
+}
+
+HoldStops::~HoldStops() {
+    file_writing_guard().unlock();
+}
+
 void catch_stop_requests(void (*on_request)()) {
     sigset_t requests;
     sigemptyset(&requests);
@@ -459,14 +530,19 @@ void catch_stop_requests(void (*on_request)()) {
         while (sigwait(&requests, &signal_number) != 0) {
         }
         on_request();
-        // A second request is not waited for: the default action ends the process.
-        for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
-            std::signal(number, SIG_DFL);
+        while (sigwait(&requests, &signal_number) != 0) {
         }
-        pthread_sigmask(SIG_UNBLOCK, &requests, nullptr);
-        for (;;) {
-            pause();
-        }
+        // The second request ends the process as the signal would have, once no file is half
+        // written: a save under way finishes or removes its temporary file first. No file is
+        // written after this.
+        file_writing_guard().lock();
+        std::signal(signal_number, SIG_DFL);
+        sigset_t this_one;
+        sigemptyset(&this_one);
+        sigaddset(&this_one, signal_number);
+        pthread_sigmask(SIG_UNBLOCK, &this_one, nullptr);
+        raise(signal_number);
+        _exit(128 + signal_number);  // not reached: the default action of these signals ends the process
     }).detach();
 }
 
@@ -478,7 +554,10 @@ std::string file_manager_program() {
 
 FolderLock lock_folder(const path& folder) {
     // O_CLOEXEC: a started file manager must not inherit the lock and keep it after we end.
-    const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = -1;
+    do {
+        fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         return FolderLock::unavailable;
     }

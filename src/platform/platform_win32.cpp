@@ -225,6 +225,11 @@ OpenedFile open_regular_file(const path& file, std::size_t max_size) {
         }
         return result;
     }
+    if (fails(FileCall::query)) {
+        result.error = last_error().message;
+        CloseHandle(handle);
+        return result;
+    }
     LARGE_INTEGER size{};
     if (!is_disk_file(handle) || !GetFileSizeEx(handle, &size)) {
         result.status = ReadStatus::not_a_file;
@@ -346,6 +351,11 @@ Result<void> copy_file(const path& from, const path& to, CopyMode mode) {
     if (source == INVALID_HANDLE_VALUE) {
         return last_error();
     }
+    if (fails(FileCall::query)) {
+        Failure failure = last_error();
+        CloseHandle(source);
+        return failure;
+    }
     if (!is_disk_file(source)) {
         CloseHandle(source);
         return Failure{os_error_text(ERROR_INVALID_FUNCTION)};
@@ -441,26 +451,44 @@ Result<void> close_file(WriteHandle file) {
     return close_handle(to_handle(file));
 }
 
-Result<void> replace_file(const path& from, const path& to) {
+namespace {
+
+Result<void> move_file(const path& from, const path& to, DWORD flags, WhenHeld when_held) {
     // Virus scanners and indexers open a new file for a moment; a rename refused during that
     // moment is tried again for about a second before the last error is reported.
     static constexpr DWORD pauses_ms[] = {10, 20, 40, 80, 150, 300, 400};
     for (std::size_t attempt = 0;; ++attempt) {
         if (!fails(FileCall::rename) &&
-            MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            MoveFileExW(from.c_str(), to.c_str(), flags | MOVEFILE_WRITE_THROUGH)) {
             return {};
         }
         const DWORD error = GetLastError();
         const bool transient = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
-        if (!transient || attempt == std::size(pauses_ms)) {
+        if (!transient || when_held == WhenHeld::give_up || attempt == std::size(pauses_ms)) {
             return Failure{os_error_text(static_cast<int>(error))};
         }
         Sleep(pauses_ms[attempt]);
     }
 }
 
-// The rename is asked to write through, so there is nothing more to make durable.
-void flush_folder(const path&) {}
+}  // namespace
+
+Result<void> replace_file(const path& from, const path& to, WhenHeld when_held) {
+    return move_file(from, to, MOVEFILE_REPLACE_EXISTING, when_held);
+}
+
+Result<void> rename_to_new_name(const path& from, const path& to) {
+    return move_file(from, to, 0, WhenHeld::try_again_for_a_second);
+}
+
+// The rename is asked to write through, so there is nothing more to make durable; only the tests'
+// fault plan can fail it.
+Result<void> flush_folder(const path&) {
+    if (fails(FileCall::flush_folder)) {
+        return last_error();
+    }
+    return {};
+}
 
 std::string local_time_stamp() {
     SYSTEMTIME now{};
@@ -493,6 +521,9 @@ bool start_process(const std::string& program, const path& argument) {
 }
 
 void catch_stop_requests(void (*)()) {}
+
+HoldStops::HoldStops() = default;
+HoldStops::~HoldStops() = default;
 
 // Explorer by its full path in the Windows folder: a bare name would be looked for in the
 // program's own folder and the current folder first, where any explorer.exe could stand.

@@ -11,6 +11,11 @@
 #include <mutex>
 #include <string>
 
+#if defined(__SANITIZE_ADDRESS__) && defined(__linux__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 #include "app.h"
 #include "platform/platform.h"
 #include "shell/frame_clock.h"
@@ -43,13 +48,6 @@ Failure glfw_failure(const char* fallback) {
 std::atomic<bool> stop_requested{false};
 std::mutex glfw_running_guard;
 bool glfw_running = false;
-
-void request_stop() {
-    stop_requested = true;
-    const std::lock_guard lock(glfw_running_guard);
-    if (glfw_running)
-        glfwPostEmptyEvent();
-}
 
 struct GlfwLibrary {
     GlfwLibrary() {
@@ -130,6 +128,25 @@ void rescale(const App& app, float scale) {
     apply_theme(app.dark);
 }
 
+#if defined(__SANITIZE_ADDRESS__) && defined(__linux__)
+// LeakSanitizer tells lost memory by what still points at it when the process ends. glfwTerminate
+// unloads the OpenGL driver (Mesa's), and with it the driver's own data, which points at blocks the
+// driver keeps for its whole life: they would be reported as lost (112 bytes) with no frame of
+// ours. Under the sanitizer every library loaded by now stays loaded to the end.
+void keep_libraries_loaded() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void*) {
+            if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0') {
+                dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+            }
+            return 0;
+        },
+        nullptr);
+}
+#else
+void keep_libraries_loaded() {}
+#endif
+
 struct Shell {
     GLFWwindow* window = nullptr;
     ImGuiContext* ctx = nullptr;
@@ -197,10 +214,12 @@ void draw(Shell& shell, App& app, const WindowOptions& options) {
     run_frame(shell, app);
 }
 
-void run_loop(Shell& shell, App& app, const WindowOptions& options) {
+// Runs frames until a request to close is answered with the end (answer_close_request): the
+// unsaved changes written, or a close asked for again. Returns the last save's failure, if any.
+Result<void> run_loop(Shell& shell, App& app, const WindowOptions& options) {
     shell.events.redraw = [&] { draw(shell, app, options); };
     int frames_owed = frames_after_input;  // the first frames size the panels from their contents
-    while (!glfwWindowShouldClose(shell.window)) {
+    for (;;) {
         const bool idle = frames_owed == 0 && !shell.events.input.has_pending();
         const double deadline = next_deadline(app, shell.clock.input_time(glfwGetTime()));
         if (idle) {
@@ -208,10 +227,22 @@ void run_loop(Shell& shell, App& app, const WindowOptions& options) {
         } else {
             glfwPollEvents();
         }
-        if (stop_requested)
+        if (stop_requested.exchange(false))
             glfwSetWindowShouldClose(shell.window, GLFW_TRUE);
-        if (glfwWindowShouldClose(shell.window))
-            break;
+        if (glfwWindowShouldClose(shell.window)) {
+            // Input that came before the close request still reaches the App (a title being typed).
+            while (shell.events.input.has_pending())
+                draw(shell, app, options);
+            CloseAnswer answer = answer_close_request(app);
+            if (answer.close) {
+                shell.events.redraw = nullptr;
+                return std::move(answer.unsaved);
+            }
+            // The window stays, and says why.
+            glfwSetWindowShouldClose(shell.window, GLFW_FALSE);
+            frames_owed = frames_after_input;
+            continue;
+        }
         if (shell.events.woken) {
             shell.events.woken = false;
             frames_owed = frames_after_input;
@@ -227,28 +258,25 @@ void run_loop(Shell& shell, App& app, const WindowOptions& options) {
         if (font_atlas_stale())
             frames_owed = std::max(frames_owed, 1);
     }
-    // Input that came before the close request still reaches the App (a title being typed).
-    while (shell.events.input.has_pending())
-        draw(shell, app, options);
-    shell.events.redraw = nullptr;
-}
-
-// The last change must not be lost with the window.
-Result<void> save_on_close(const App& app) {
-    if (!app.dirty)
-        return {};
-    return write_data_file(app);
 }
 
 }  // namespace
 
+void request_stop() {
+    stop_requested = true;
+    const std::lock_guard lock(glfw_running_guard);
+    if (glfw_running)
+        glfwPostEmptyEvent();
+}
+
 Result<void> run(const std::string& app_name, const WindowOptions& options, AppCreator create) {
-    // Before GLFW and the OpenGL driver start threads of their own, which must not take the signal.
-    platform::catch_stop_requests(request_stop);
     glfwSetErrorCallback(remember_glfw_error);
     if (!glfwInit())
         return glfw_failure("GLFW could not start");
     GlfwLibrary library;
+    // Asked to stop before there is a window: nothing has changed, nothing to save.
+    if (stop_requested)
+        return {};
 
     Shell shell;
     const char* glsl = nullptr;
@@ -259,6 +287,7 @@ Result<void> run(const std::string& app_name, const WindowOptions& options, AppC
     set_size_limits(shell.window, options, scale);
     glfwShowWindow(shell.window);
     glfwMakeContextCurrent(shell.window);
+    keep_libraries_loaded();
     glfwSwapInterval(1);
 
     IMGUI_CHECKVERSION();
@@ -276,13 +305,13 @@ Result<void> run(const std::string& app_name, const WindowOptions& options, AppC
     connect_window_events(shell.window, shell.events);
 
     App app = create(shell.ctx, scale, [] { ImGui_ImplOpenGL3_CreateDeviceObjects(); });
-    run_loop(shell, app, options);
+    Result<void> ended = run_loop(shell, app, options);
 
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplGlfw_Shutdown();
     ImGui::DestroyContext(shell.ctx);
     glfwDestroyWindow(shell.window);
-    return save_on_close(app);
+    return ended;
 }
 
 }  // namespace shell

@@ -27,8 +27,13 @@ using AppCreator =
     std::function<App(ImGuiContext* ctx, float content_scale, const std::function<void()>& fonts_in)>;
 
 // Opens the window, creates the ImGui context and the App, and runs frames until the window is
-// closed. A change not yet written when the window closes is written then. A failure to start
-// carries GLFW's description; a failed last save carries the save message.
+// closed. A change not yet written when the window is asked to close is written then; where that
+// fails, the window stays until it is asked again (answer_close_request). A failure to start
+// carries GLFW's description; a last save that failed carries the save message.
 Result<void> run(const std::string& app_name, const WindowOptions& options, AppCreator create);
+
+// Closes the window as its close button does; before the window opens, no window opens. Safe from
+// any thread at any time: the stop requests from outside (platform::catch_stop_requests).
+void request_stop();
 
 }  // namespace shell

@@ -24,6 +24,8 @@ using ReadPiece = std::function<Result<std::size_t>(char* into, std::size_t room
 struct EnvelopeRead {
     Result<DataEnvelope> envelope;  // as parse_envelope would give for the whole text
     bool blank = false;             // refused for holding nothing but white space (or nothing)
+    bool too_many_records = false;  // refused for a list longer than max_records
+    bool out_of_memory = false;     // the records did not fit in memory; `envelope` fails
     // Why a piece could not be read; then nothing is known of the text and `envelope` fails.
     std::optional<std::string> unreadable;
 };

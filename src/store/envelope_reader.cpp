@@ -184,6 +184,7 @@ class Reader {
     }
 
     bool blank() const { return blank_; }
+    bool too_many_records() const { return too_many_records_; }
     const std::optional<std::string>& unreadable() const { return unreadable_; }
 
     // Reads the rest of the text without looking at it, only to learn whether it can be read.
@@ -691,19 +692,28 @@ class Reader {
             return true;
         }
         for (;;) {
+            if (items.size() == max_records) {
+                too_many_records_ = true;
+                return refuse("the list holds more records than a data file can");
+            }
+            // The last step of the list's growth stops at the most records it may hold.
+            if (items.size() == items.capacity() && items.capacity() > max_records / 2) {
+                items.reserve(max_records);
+            }
             if (!record(items)) {
                 return false;
             }
             // The list's room, reckoned from the text its first records took: a long list is not
             // moved again and again as it grows, each move touching fresh memory. Never more room
-            // than the text has bytes (an Item takes 40), and a room refused is no failure: the
-            // list then grows as it would have.
+            // than the text has bytes (an Item takes 40) or than a list may hold, and a room
+            // refused is no failure: the list then grows as it would have.
             constexpr std::size_t sample = 1024;
             if (items.size() == sample && expected_size_ > position()) {
                 const std::size_t per_record = std::max<std::size_t>(1, (position() - start) / sample);
                 const std::size_t expected = (expected_size_ - start) / per_record;
                 try {
-                    items.reserve(std::min(expected + expected / 16, expected_size_ / sizeof(Item)));
+                    items.reserve(
+                        std::min({expected + expected / 16, expected_size_ / sizeof(Item), max_records}));
                 } catch (const std::bad_alloc&) {
                 }
             }
@@ -821,6 +831,7 @@ class Reader {
     std::size_t expected_size_ = 0;
     std::optional<std::string> unreadable_;
     bool blank_ = false;
+    bool too_many_records_ = false;
     std::string error_;
     std::string key_;      // a member's name that holds escapes or spans two pieces
     std::string scratch_;  // such a string otherwise: a title, or one that is skipped
@@ -829,20 +840,33 @@ class Reader {
 
 }  // namespace
 
+// A list whose records do not fit in memory is refused like any other text: the exception stays
+// here, and the records made so far are given back as it unwinds.
+constexpr char out_of_memory[] = "no memory";  // short: made without memory of its own
+
 Result<DataEnvelope> parse_envelope(std::string_view text) {
-    return Reader(text).document();
+    try {
+        return Reader(text).document();
+    } catch (const std::bad_alloc&) {
+        return Failure{out_of_memory};
+    }
 }
 
 EnvelopeRead read_envelope_in_pieces(const ReadPiece& read, std::size_t expected_size) {
-    Reader reader(read, expected_size);
-    EnvelopeRead result{reader.document(), false, std::nullopt};
-    if (!result.envelope) {
-        reader.read_to_end();
+    try {
+        Reader reader(read, expected_size);
+        EnvelopeRead result{reader.document(), false, false, false, std::nullopt};
+        if (!result.envelope) {
+            reader.read_to_end();
+        }
+        result.unreadable = reader.unreadable();
+        result.blank = reader.blank() && !result.unreadable;
+        result.too_many_records = reader.too_many_records() && !result.unreadable;
+        if (result.unreadable) {
+            result.envelope = Failure{"the text could not be read"};
+        }
+        return result;
+    } catch (const std::bad_alloc&) {
+        return EnvelopeRead{Failure{out_of_memory}, false, false, true, std::nullopt};
     }
-    result.unreadable = reader.unreadable();
-    result.blank = reader.blank() && !result.unreadable;
-    if (result.unreadable) {
-        result.envelope = Failure{"the text could not be read"};
-    }
-    return result;
 }

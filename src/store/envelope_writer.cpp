@@ -76,6 +76,25 @@ TitleScan scan_title(std::string_view title) {
     scan.non_ascii = (high_bits & 0x8080808080808080ull) != 0;
     return scan;
 }
+
+// A title as it is written: stray bytes that are no UTF-8 would make the whole file unreadable at
+// the next start, so they are written as U+FFFD (each such byte becomes three).
+struct WrittenTitle {
+    std::string repaired;   // the title with U+FFFD, when it needed them
+    std::string_view text;  // what is written, before escapes
+    TitleScan scan;
+};
+
+void prepare_title(std::string_view title, WrittenTitle& out) {
+    out.text = title;
+    out.scan = scan_title(title);
+    if (out.scan.non_ascii && !simdjson::validate_utf8(title.data(), title.size())) {
+        out.repaired = replace_invalid_utf8(title);
+        out.text = out.repaired;
+        out.scan = scan_title(out.text);
+    }
+}
+
 char* put(char* out, std::string_view text) {
     std::memcpy(out, text.data(), text.size());
     return out + text.size();
@@ -114,12 +133,30 @@ char* put_number(char* out, std::uint64_t value) {
     return std::to_chars(out, out + max_digits, value).ptr;
 }
 
+std::size_t digit_count(std::uint64_t value) {
+    std::size_t count = 1;
+    while (value >= 10) {
+        value /= 10;
+        ++count;
+    }
+    return count;
+}
+
+constexpr std::string_view header_schema = "{\n  \"schema\": ";
+constexpr std::string_view header_next_id = ",\n  \"next_id\": ";
+constexpr std::string_view header_items = ",\n  \"items\": [";
 constexpr std::string_view record_open = "\n    {\n      \"id\": ";
 constexpr std::string_view record_title = ",\n      \"title\": \"";
 constexpr std::string_view record_close = "\"\n    }";
-constexpr std::size_t per_record =
-    1 + record_open.size() + max_digits + record_title.size() + record_close.size();
+constexpr std::string_view items_close_empty = "]";
+constexpr std::string_view items_close = "\n  ]";
+constexpr std::string_view footer_dark = ",\n  \"dark\": true\n}";
+constexpr std::string_view footer_light = ",\n  \"dark\": false\n}";
+// A record's bytes besides its id's digits and its title, with the comma before it.
+constexpr std::size_t record_frame = 1 + record_open.size() + record_title.size() + record_close.size();
+constexpr std::size_t per_record = record_frame + max_digits;
 constexpr std::size_t header_and_footer = 128 + 2 * max_digits;
+static_assert(record_frame + 1 == shortest_written_record);
 
 // The text, record by record, into `out`: out.room(n) gives space for n bytes (nullptr to stop),
 // out.commit(end) keeps what was put there. Each title is read once, checked and copied while in
@@ -130,24 +167,18 @@ bool form_text(const App& app, Out& out) {
     if (p == nullptr) {
         return false;
     }
-    p = put(p, "{\n  \"schema\": ");
+    p = put(p, header_schema);
     p = put_number(p, app.schema);
-    p = put(p, ",\n  \"next_id\": ");
+    p = put(p, header_next_id);
     p = put_number(p, app.next_id);
-    p = put(p, ",\n  \"items\": [");
+    p = put(p, header_items);
     out.commit(p);
+    WrittenTitle written;
     for (std::size_t i = 0; i < app.items.size(); ++i) {
         const Item& item = app.items[i];
-        std::string repaired;
-        std::string_view title = item.title;
-        TitleScan scan = scan_title(title);
-        // Stray bytes that are no UTF-8 would make the whole file unreadable at the next start;
-        // they are written as U+FFFD.
-        if (scan.non_ascii && !simdjson::validate_utf8(title.data(), title.size())) {
-            repaired = replace_invalid_utf8(title);
-            title = repaired;
-            scan = scan_title(title);
-        }
+        prepare_title(item.title, written);
+        const std::string_view title = written.text;
+        const TitleScan& scan = written.scan;
         p = out.room(per_record + title.size() + scan.growth);
         if (p == nullptr) {
             return false;
@@ -166,8 +197,8 @@ bool form_text(const App& app, Out& out) {
     if (p == nullptr) {
         return false;
     }
-    p = put(p, app.items.empty() ? "]" : "\n  ]");
-    p = put(p, app.dark ? ",\n  \"dark\": true\n}" : ",\n  \"dark\": false\n}");
+    p = put(p, app.items.empty() ? items_close_empty : items_close);
+    p = put(p, app.dark ? footer_dark : footer_light);
     out.commit(p);
     return true;
 }
@@ -241,4 +272,49 @@ std::string serialize_envelope(const App& app) {
 bool write_envelope_in_pieces(const App& app, const std::function<bool(std::string_view)>& write) {
     PieceOut out(write);
     return form_text(app, out) && out.flush();
+}
+
+namespace {
+
+// Everything but the titles: their own bytes, escapes and repairs come on top.
+std::uint64_t size_without_titles(const App& app) {
+    std::uint64_t size = header_schema.size() + digit_count(app.schema) + header_next_id.size() +
+                         digit_count(app.next_id) + header_items.size() +
+                         // Each record's frame counts a comma; the first record has none.
+                         (app.items.empty() ? items_close_empty.size() : items_close.size() - 1) +
+                         (app.dark ? footer_dark.size() : footer_light.size());
+    for (const Item& item : app.items) {
+        size += record_frame + digit_count(item.id);
+    }
+    return size;
+}
+
+}  // namespace
+
+std::uint64_t envelope_text_size(const App& app) {
+    std::uint64_t size = size_without_titles(app);
+    WrittenTitle written;
+    for (const Item& item : app.items) {
+        prepare_title(item.title, written);
+        size += written.text.size() + written.scan.growth;
+    }
+    return size;
+}
+
+bool envelope_text_fits(const App& app, std::uint64_t limit) {
+    // A byte of a title is written as one to six bytes (an escape, or U+FFFD for a stray byte):
+    // the titles' lengths alone settle it for nearly every list, and only a list near the limit is
+    // scanned.
+    const std::uint64_t frame = size_without_titles(app);
+    std::uint64_t title_bytes = 0;
+    for (const Item& item : app.items) {
+        title_bytes += item.title.size();
+    }
+    if (frame + title_bytes > limit) {
+        return false;
+    }
+    if (frame + 6 * title_bytes <= limit) {
+        return true;
+    }
+    return envelope_text_size(app) <= limit;
 }

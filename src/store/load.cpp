@@ -1,7 +1,11 @@
 // Start-up's read of the data file. A file that is there but cannot be loaded (refused, unreadable,
-// too large) is first kept under a name that no save touches: the saves that follow would
-// otherwise replace it, and the records in it with it.
+// too large, a list too long or too big for memory) is first kept under a name that no save
+// touches: the saves that follow would otherwise replace it, and the records in it with it.
 
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
 #include <string_view>
 
 #include "platform/platform.h"
@@ -12,8 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Far above any real list (1,000,000 records are about 90 MB): a larger file is refused unread.
-constexpr std::size_t max_data_file_size = std::size_t{512} << 20;
 constexpr char too_large_problem[] = "Файл данных больше 512 МБ и не прочитан";
 
 fs::path kept_name_prefix(const fs::path& data_file) {
@@ -22,9 +24,74 @@ fs::path kept_name_prefix(const fs::path& data_file) {
     return prefix;
 }
 
+// Where a copy is made before it is whole and on the disk; a crash may leave it behind.
+fs::path partial_copy(const fs::path& data_file) {
+    fs::path partial = data_file;
+    partial += ".rejected.tmp";
+    return partial;
+}
+
+// Fills `into` with up to `size` bytes, fewer only at the end of the file.
+Result<std::size_t> read_up_to(platform::ReadHandle file, char* into, std::size_t size) {
+    std::size_t got = 0;
+    while (got < size) {
+        Result<std::size_t> piece = platform::read_piece(file, into + got, size - got);
+        if (!piece) {
+            return piece;
+        }
+        if (*piece == 0) {
+            break;
+        }
+        got += *piece;
+    }
+    return got;
+}
+
+// True when the two files hold the same bytes, compared a piece at a time: a file of any size is
+// never held whole. A file that cannot be read is no match.
+bool same_bytes(const fs::path& a, const fs::path& b) {
+    constexpr std::size_t piece = std::size_t{1} << 20;
+    const std::unique_ptr<char[]> ours(new (std::nothrow) char[piece]);
+    const std::unique_ptr<char[]> theirs(new (std::nothrow) char[piece]);
+    if (!ours || !theirs) {
+        return false;
+    }
+    platform::OpenedFile first = platform::open_regular_file(a, SIZE_MAX);
+    if (first.status != platform::ReadStatus::read) {
+        return false;
+    }
+    platform::OpenedFile second = platform::open_regular_file(b, SIZE_MAX);
+    bool same = second.status == platform::ReadStatus::read && second.size == first.size;
+    while (same) {
+        const Result<std::size_t> got = read_up_to(first.file, ours.get(), piece);
+        const Result<std::size_t> got_too = read_up_to(second.file, theirs.get(), piece);
+        same = got && got_too && *got == *got_too && std::memcmp(ours.get(), theirs.get(), *got) == 0;
+        if (same && *got == 0) {
+            break;
+        }
+    }
+    platform::close_file(first.file);
+    if (second.status == platform::ReadStatus::read) {
+        platform::close_file(second.file);
+    }
+    return same;
+}
+
+enum class KeptAs {
+    copy,         // a file of its own
+    second_name,  // the same file under a second name: written into in place, both would change
+    moved,        // the data file itself, moved aside
+};
+
+struct Kept {
+    fs::path file;
+    KeptAs as = KeptAs::copy;
+    std::string why_no_copy;  // what stopped the copy, when it is not one
+};
+
 // A file kept at an earlier start that is this very file: the same file under a second name, or
-// a copy with the same bytes (`bytes`, when the data file could be read). One copy is enough.
-std::optional<fs::path> kept_before(const fs::path& data_file, std::optional<std::string_view> bytes) {
+// a copy with the same bytes. One is enough.
+std::optional<Kept> kept_before(const fs::path& data_file) {
     const auto identity = platform::file_identity(data_file);
     if (!identity) {
         return std::nullopt;
@@ -40,29 +107,19 @@ std::optional<fs::path> kept_before(const fs::path& data_file, std::optional<std
             continue;
         }
         if (other->same_file(*identity)) {
-            return candidate;
+            return Kept{candidate, KeptAs::second_name, {}};
         }
-        if (bytes) {
-            const auto theirs = platform::read_regular_file(candidate, max_data_file_size);
-            if (theirs.status == platform::ReadStatus::read && theirs.bytes.view() == *bytes) {
-                return candidate;
-            }
+        if (same_bytes(data_file, candidate)) {
+            return Kept{candidate, KeptAs::copy, {}};
         }
     }
     return std::nullopt;
 }
 
-struct Kept {
-    fs::path file;
-    bool moved = false;  // the data file itself now bears this name
-};
+using NameGiver = Result<void> (*)(const fs::path& from, const fs::path& to);
 
-// Keeps the file as "<name>.rejected-<date>-<time>", never over another file: a second name where
-// the file system has them (no copy, and no read access needed), else a copy, else the file itself
-// moved there.
-Result<Kept> keep_aside(const fs::path& data_file) {
-    fs::path base = data_file;
-    base += ".rejected-" + platform::local_time_stamp();
+// Gives `from` the name `base`, else `base`-2, -3...: never the name of another file.
+Result<fs::path> under_free_name(const fs::path& from, const fs::path& base, NameGiver give_name) {
     for (int attempt = 1; attempt <= 100; ++attempt) {
         fs::path name = base;
         if (attempt > 1) {
@@ -71,38 +128,120 @@ Result<Kept> keep_aside(const fs::path& data_file) {
         if (platform::file_exists(name)) {
             continue;
         }
-        if (platform::link_file(data_file, name) ||
-            platform::copy_file(data_file, name, platform::CopyMode::fail_if_exists)) {
-            return Kept{name, false};
+        const Result<void> named = give_name(from, name);
+        if (named) {
+            return name;
         }
         if (platform::file_exists(name)) {
             continue;  // taken meanwhile
         }
-        auto moved = platform::replace_file(data_file, name);
-        if (!moved) {
-            return Failure{moved.error()};
-        }
-        return Kept{name, true};
+        return Failure{named.error()};
     }
     return Failure{"все имена для копии заняты"};
 }
 
+// Keeps the file as "<name>.rejected-<date>-<time>", never over another file. A copy of its own,
+// made under another name and put on the disk before it takes this one, so that a crash leaves no
+// part of a copy under it; where no copy can be made (no room, no read access), a second name of
+// the file, which needs neither; else the file itself, moved there.
+Result<Kept> keep_aside(const fs::path& data_file) {
+    const platform::HoldStops copy_under_way;
+    const fs::path folder = data_file.parent_path();
+    fs::path base = data_file;
+    base += ".rejected-" + platform::local_time_stamp();
+    Kept kept;
+    const fs::path partial = partial_copy(data_file);
+    Result<void> copied = platform::copy_file(data_file, partial, platform::CopyMode::fail_if_exists);
+    if (copied) {
+        Result<fs::path> named = under_free_name(partial, base, platform::rename_to_new_name);
+        if (named) {
+            kept = Kept{*named, KeptAs::copy, {}};
+        } else {
+            (void)platform::remove_file(partial);
+            copied = Failure{named.error()};
+        }
+    }
+    if (!copied) {
+        kept.why_no_copy = copied.error();
+        if (Result<fs::path> linked = under_free_name(data_file, base, platform::link_file)) {
+            kept.file = *linked;
+            kept.as = KeptAs::second_name;
+        } else if (Result<fs::path> moved = under_free_name(data_file, base, platform::rename_to_new_name)) {
+            kept.file = *moved;
+            kept.as = KeptAs::moved;
+        } else {
+            return Failure{moved.error()};
+        }
+    }
+    // The next save flushes this folder too; a failure here costs at most a copy made again.
+    (void)platform::flush_folder(folder);
+    return kept;
+}
+
 // Keeps the file that was not loaded and says so; `problem` says why it was not loaded.
-void keep_unloaded(App& app, const fs::path& data_file, const std::string& problem,
-                   std::optional<std::string_view> bytes) {
-    if (auto earlier = kept_before(data_file, bytes)) {
-        app.error_text = problem + "; его копия сохранена как " + platform::display_path(earlier->filename());
-        return;
-    }
-    auto kept = keep_aside(data_file);
+void keep_unloaded(App& app, const fs::path& data_file, const std::string& problem) {
+    std::optional<Kept> kept = kept_before(data_file);
     if (!kept) {
-        app.error_text =
-            problem + "; отложить его не удалось (" + kept.error() + "), сохранение его не заменит";
-        app.data_file_must_stay = true;
-        return;
+        Result<Kept> made = keep_aside(data_file);
+        if (!made) {
+            app.error_text =
+                problem + "; отложить его не удалось (" + made.error() + "), сохранение его не заменит";
+            app.data_file_must_stay = true;
+            return;
+        }
+        kept = std::move(*made);
     }
-    app.error_text = problem + (kept->moved ? "; он перенесён в " : "; его копия сохранена как ") +
-                     platform::display_path(kept->file.filename());
+    const std::string name = platform::display_path(kept->file.filename());
+    switch (kept->as) {
+        case KeptAs::copy:
+            app.error_text = problem + "; его копия сохранена как " + name;
+            break;
+        case KeptAs::second_name:
+            // Not called a copy: until a save replaces the data file, a change made in it in
+            // place is a change of the kept file too.
+            app.error_text = problem +
+                             (kept->why_no_copy.empty() ? "; у него уже есть второе имя "
+                                                        : "; копию сделать не удалось (" + kept->why_no_copy +
+                                                              "), у него теперь второе имя ") +
+                             name + " (это тот же файл, а не копия)";
+            break;
+        case KeptAs::moved:
+            app.error_text = problem + "; он перенесён в " + name;
+            break;
+    }
+}
+
+DataFileRead read_opened(DataFileRead result, platform::OpenedFile& file) {
+    using Outcome = DataFileRead::Outcome;
+    // Piece by piece: the text of a long list is never held beside its records.
+    std::size_t read_so_far = 0;
+    bool grew_too_large = false;
+    EnvelopeRead read = read_envelope_in_pieces(
+        [&](char* into, std::size_t room) -> Result<std::size_t> {
+            Result<std::size_t> got = platform::read_piece(file.file, into, room);
+            if (got && (read_so_far += *got) > max_data_file_size) {
+                grew_too_large = true;
+                return Failure{"the file grew past the limit"};
+            }
+            return got;
+        },
+        static_cast<std::size_t>(file.size));
+    if (grew_too_large) {
+        result.outcome = Outcome::too_large;
+    } else if (read.out_of_memory) {
+        result.outcome = Outcome::out_of_memory;
+    } else if (read.unreadable) {
+        result.outcome = Outcome::unreadable;
+        result.read_error = *read.unreadable;
+    } else if (read.too_many_records) {
+        result.outcome = Outcome::too_many_records;
+    } else if (!read.envelope) {
+        result.outcome = read.blank ? Outcome::blank : Outcome::refused;
+    } else {
+        result.outcome = Outcome::read;
+        result.envelope = std::move(*read.envelope);
+    }
+    return result;
 }
 
 }  // namespace
@@ -137,37 +276,23 @@ DataFileRead read_data_file(const fs::path& data_file) {
         case platform::ReadStatus::read:
             break;
     }
-    // Piece by piece: the text of a long list is never held beside its records.
-    std::size_t read_so_far = 0;
-    bool grew_too_large = false;
-    EnvelopeRead read = read_envelope_in_pieces(
-        [&](char* into, std::size_t room) -> Result<std::size_t> {
-            Result<std::size_t> got = platform::read_piece(file.file, into, room);
-            if (got && (read_so_far += *got) > max_data_file_size) {
-                grew_too_large = true;
-                return Failure{"the file grew past the limit"};
-            }
-            return got;
-        },
-        static_cast<std::size_t>(file.size));
-    platform::close_file(file.file);
-    if (grew_too_large) {
-        result.outcome = Outcome::too_large;
-    } else if (read.unreadable) {
-        result.outcome = Outcome::unreadable;
-        result.read_error = *read.unreadable;
-    } else if (!read.envelope) {
-        result.outcome = read.blank ? Outcome::blank : Outcome::refused;
-    } else {
-        result.outcome = Outcome::read;
-        result.envelope = std::move(*read.envelope);
+    // Memory running out anywhere in the read is a refusal of the file, never an exception that
+    // leaves this thread.
+    try {
+        result = read_opened(std::move(result), file);
+    } catch (const std::bad_alloc&) {
+        result.envelope = DataEnvelope{};
+        result.outcome = Outcome::out_of_memory;
     }
+    platform::close_file(file.file);
     return result;
 }
 
 App app_from_read(DataFileRead read) {
     using Outcome = DataFileRead::Outcome;
     const fs::path& data_file = read.file;
+    // Part of a copy that a crash cut short, of no use to anyone.
+    (void)platform::remove_file(partial_copy(data_file));
     App app;
     switch (read.outcome) {
         case Outcome::missing:
@@ -179,21 +304,22 @@ App app_from_read(DataFileRead read) {
                 "На месте файла данных не обычный файл, он не прочитан: " + platform::display_path(data_file);
             return app;
         case Outcome::too_large:
-            keep_unloaded(app, data_file, too_large_problem, std::nullopt);
+            keep_unloaded(app, data_file, too_large_problem);
+            return app;
+        case Outcome::too_many_records:
+            keep_unloaded(
+                app, data_file,
+                "В файле данных больше " + std::to_string(max_records) + " записей, он не прочитан");
+            return app;
+        case Outcome::out_of_memory:
+            keep_unloaded(app, data_file, "Записям файла данных не хватило памяти, он не прочитан");
             return app;
         case Outcome::unreadable:
-            keep_unloaded(app, data_file, "Файл данных не удалось прочитать (" + read.read_error + ")",
-                          std::nullopt);
+            keep_unloaded(app, data_file, "Файл данных не удалось прочитать (" + read.read_error + ")");
             return app;
-        case Outcome::refused: {
-            // A copy kept at an earlier start is known by its bytes: only a refused file is read
-            // whole, and only here.
-            const platform::ReadResult again = platform::read_regular_file(data_file, max_data_file_size);
-            keep_unloaded(app, data_file, "Файл данных не прочитан",
-                          again.status == platform::ReadStatus::read ? std::optional(again.bytes.view())
-                                                                     : std::nullopt);
+        case Outcome::refused:
+            keep_unloaded(app, data_file, "Файл данных не прочитан");
             return app;
-        }
         case Outcome::read:
             break;
     }

@@ -54,15 +54,15 @@ void add_record(App& app) {
     app.next_id = id + 1;
     app.items.push_back(Item{id, std::string(title)});
     app.new_title.clear();
-    app.dirty = true;
+    note_change(app);
 }
 
 void clear_records(App& app) {
     app.items.clear();
-    app.dirty = true;
+    note_change(app);
 }
 
 void delete_record(App& app, std::uint64_t id) {
     std::erase_if(app.items, [id](const Item& item) { return item.id == id; });
-    app.dirty = true;
+    note_change(app);
 }

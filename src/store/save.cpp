@@ -8,6 +8,9 @@
 
 namespace {
 
+constexpr char data_file_stays[] =
+    "замена файла: прежний файл данных не прочитан и не отложен, он останется как есть";
+
 std::filesystem::path with_suffix(std::filesystem::path file, const char* suffix) {
     file += suffix;
     return file;
@@ -24,21 +27,37 @@ void back_up(const std::filesystem::path& data_file) {
     const std::filesystem::path backup = with_suffix(data_file, ".bak");
     const std::filesystem::path partial = with_suffix(backup, ".tmp");
     (void)platform::remove_file(partial);  // left over by a crash
+    // A save that failed after its backup leaves the backup a second name of the data file, the
+    // very backup this save would make. (Renamed onto it, a second name of one file would stay:
+    // a rename between two names of one file does nothing.)
+    const auto data_identity = platform::file_identity(data_file);
+    const auto backup_identity = platform::file_identity(backup);
+    if (data_identity && backup_identity && data_identity->same_file(*backup_identity)) {
+        return;
+    }
     if (!platform::snapshot_file(data_file, partial)) {
         return;
     }
-    if (!platform::replace_file(partial, backup)) {
+    // A backup that another program holds, or one marked read-only, is given up at once.
+    if (!platform::replace_file(partial, backup, platform::WhenHeld::give_up)) {
         (void)platform::remove_file(partial);
     }
 }
 
 }  // namespace
 
-Result<void> write_data_file(const App& app) {
+Result<Saved> write_data_file(const App& app) {
     return write_data_file(app, data_file_path());
 }
 
-Result<void> write_data_file(const App& app, const std::filesystem::path& data_file) {
+Result<Saved> write_data_file(const App& app, const std::filesystem::path& data_file) {
+    // A larger file would be refused by the next start, and the list with it.
+    if (!envelope_text_fits(app, max_data_file_size)) {
+        return Failure{
+            "размер файла: текст списка больше 512 МБ, такой файл программа не прочтёт при запуске"};
+    }
+    // A second stop request waits for this save to end: no half-written temporary file is left.
+    const platform::HoldStops save_under_way;
     const std::filesystem::path folder = data_file.parent_path();
     const Result<void> folder_made = platform::create_directories(folder);
     back_up(data_file);
@@ -67,22 +86,41 @@ Result<void> write_data_file(const App& app, const std::filesystem::path& data_f
         return Failure{"запись: " + written.error()};
     }
     if (app.data_file_must_stay) {
-        return Failure{"замена файла: прежний файл данных не прочитан и не отложен, он останется как есть"};
+        return Failure{data_file_stays};
     }
     if (auto replaced = platform::replace_file(temporary, data_file); !replaced) {
         return Failure{"замена файла: " + replaced.error()};
     }
     // Without this a power cut right after the save could bring the old data file back.
-    platform::flush_folder(folder);
-    return {};
+    if (Result<void> flushed = platform::flush_folder(folder); !flushed) {
+        return Saved{"запись папки на диск не удалась (" + flushed.error() +
+                     "): при сбое питания может вернуться прежний файл"};
+    }
+    return Saved{};
+}
+
+Result<Saved> save_app(App& app) {
+    Result<Saved> saved = write_data_file(app);
+    if (saved) {
+        app.dirty = false;
+        app.written_beside_at.reset();
+        if (app.close_refused) {
+            app.close_refused = false;
+            app.error_text.clear();  // it said the changes were not saved
+        }
+    } else if (saved.error() == data_file_stays) {
+        app.written_beside_at = app.changes;
+    }
+    return saved;
 }
 
 void save_now(App& app, double now) {
-    auto saved = write_data_file(app);
-    if (saved) {
-        app.dirty = false;
-        app.notice = Notice{"Сохранено", now + 3.5};
-    } else {
+    const Result<Saved> saved = save_app(app);
+    if (!saved) {
         app.notice = Notice{"Ошибка сохранения: " + saved.error(), now + 3.5};
+    } else if (saved->not_durable) {
+        app.notice = Notice{"Сохранено, но " + *saved->not_durable, now + 3.5};
+    } else {
+        app.notice = Notice{"Сохранено", now + 3.5};
     }
 }

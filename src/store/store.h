@@ -15,8 +15,21 @@
 
 // --- The data file's text --------------------------------------------------------------------
 
+// The largest data file that start-up reads: far above any real list (1,000,000 records are about
+// 90 MB). A save never writes a larger one, which the next start would refuse.
+inline constexpr std::size_t max_data_file_size = std::size_t{512} << 20;
+// The fewest bytes the writer gives a record (a comma, an id of one digit, an empty title), and so
+// the most records a data file can hold: the reader refuses a longer list, which could never be
+// saved again, before it takes more memory than such a list would (40 bytes a record).
+inline constexpr std::size_t shortest_written_record = 46;
+inline constexpr std::size_t max_records = max_data_file_size / shortest_written_record;
+
 // The complete text of the data file from app's schema, next_id, items and dark. Cannot fail.
 std::string serialize_envelope(const App& app);
+// The size of that text, without forming it.
+std::uint64_t envelope_text_size(const App& app);
+// Whether that text has no more than `limit` bytes; cheap where the titles' lengths settle it.
+bool envelope_text_fits(const App& app, std::uint64_t limit);
 
 // Accepts exactly the documents the program writes and their looser equivalents (member order,
 // white space, unknown members, the array form); refuses everything else as a whole.
@@ -44,7 +57,17 @@ App load_app(const std::filesystem::path& data_file);
 // the window opens: the read, which writes and moves nothing, and the App made from it, which
 // keeps a file that was not loaded aside.
 struct DataFileRead {
-    enum class Outcome { missing, not_a_file, too_large, unreadable, blank, refused, read };
+    enum class Outcome {
+        missing,
+        not_a_file,
+        too_large,
+        unreadable,
+        blank,
+        refused,
+        too_many_records,  // more than max_records: refused before they take more memory
+        out_of_memory,     // the records did not fit in memory
+        read,
+    };
     std::filesystem::path file;
     Outcome outcome = Outcome::missing;
     std::string read_error;  // unreadable: the system's reason
@@ -55,13 +78,26 @@ App app_from_read(DataFileRead read);
 
 // --- Saving ----------------------------------------------------------------------------------
 
-// Backup copy, temporary file, flush, rename over the data file, flush the folder.
-// On failure the message names the step ("создание файла: ", "запись: ", "замена файла: ").
-Result<void> write_data_file(const App& app);
-Result<void> write_data_file(const App& app, const std::filesystem::path& data_file);
+// A save that put the new text in place. `not_durable`, when the folder could not be put on the
+// disk after the rename: why, and that a power cut could still bring the old file back.
+struct Saved {
+    std::optional<std::string> not_durable;
+};
 
-// The explicit save: write_data_file, then the notice "Сохранено" or "Ошибка сохранения: ..."
-// until now + 3.5 s; a success clears dirty.
+// Size check, backup copy, temporary file, flush, rename over the data file, flush the folder.
+// On failure the message names the step ("размер файла: ", "создание файла: ", "запись: ",
+// "замена файла: ") and the data file is as it was.
+Result<Saved> write_data_file(const App& app);
+Result<Saved> write_data_file(const App& app, const std::filesystem::path& data_file);
+
+// write_data_file for the window's App, noting the outcome in it: a success clears dirty (the
+// file holds the text, even where it may not survive a power cut) and a refused close with its
+// line in the status bar; a save that could only write the temporary file, since the data file
+// must stay, notes the state it wrote there (written_beside_at).
+Result<Saved> save_app(App& app);
+
+// The explicit save: save_app, then the notice "Сохранено" (or "Сохранено, но " and what it could
+// not promise) or "Ошибка сохранения: ..." until now + 3.5 s.
 void save_now(App& app, double now);
 
 // --- List operations -------------------------------------------------------------------------

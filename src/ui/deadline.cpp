@@ -22,9 +22,13 @@ double first_autosave_moment(double last_autosave) {
 
 }  // namespace
 
+bool autosave_waiting(const App& app) {
+    return app.dirty && app.written_beside_at != app.changes;
+}
+
 double next_deadline(const App& app, double now) {
     double deadline = std::numeric_limits<double>::infinity();
-    if (app.dirty)
+    if (autosave_waiting(app))
         deadline = first_autosave_moment(app.last_autosave);
     if (app.notice && app.notice->until > now)
         deadline = std::min(deadline, app.notice->until);

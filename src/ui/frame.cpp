@@ -18,14 +18,15 @@ bool has_ctrl_key_down(const FrameInput& input, Key key) {
 }
 
 void save_automatically(App& app, double now) {
-    if (!app.dirty || !(now - app.last_autosave > autosave_delay))
+    if (!autosave_waiting(app) || !(now - app.last_autosave > autosave_delay))
         return;
     // Counted before the attempt, so that a failing save is retried only after the delay.
     app.last_autosave = now;
-    const Result<void> saved = write_data_file(app);
-    if (saved) {
-        app.dirty = false;
-    } else {
+    const Result<Saved> saved = save_app(app);
+    if (saved && saved->not_durable) {
+        app.error_text = "Автосохранение: сохранено, но " + *saved->not_durable;
+    } else if (!saved && !app.close_refused) {
+        // Where a close was refused, its line stays: it tells what the next close does.
         app.error_text = "Автосохранение: " + saved.error();
     }
 }
@@ -75,6 +76,20 @@ void lay_out_panels(App& app, const FrameInput& input, double now) {
 }
 
 }  // namespace
+
+CloseAnswer answer_close_request(App& app) {
+    if (!app.dirty)
+        return {};
+    const Result<Saved> saved = save_app(app);
+    if (saved)
+        return {};
+    if (app.close_refused)
+        return {true, Failure{saved.error()}};
+    app.close_refused = true;
+    app.error_text =
+        "Изменения не сохранены (" + saved.error() + "); закрытие ещё раз завершит программу без них";
+    return {false, {}};
+}
 
 void update_frame(App& app, ImGuiContext* ctx, const FrameInput& input) {
     ImGui::SetCurrentContext(ctx);

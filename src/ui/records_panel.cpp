@@ -115,8 +115,9 @@ std::string_view right_aligned_id(std::uint64_t id, char (&buffer)[24]) {
     return std::string_view(begin, static_cast<std::size_t>(end - begin));
 }
 
-void record_row(const RowMetrics& metrics, Item& item, int occurrence, bool& dirty,
+void record_row(const RowMetrics& metrics, App& app, std::size_t index,
                 std::optional<std::uint64_t>& pending_delete) {
+    Item& item = app.items[index];
     const ImVec2 top_left = ImGui::GetCursorScreenPos();
     Row row = begin_row(top_left, ImGui::GetContentRegionAvail().x, metrics.height);
 
@@ -129,10 +130,10 @@ void record_row(const RowMetrics& metrics, Item& item, int occurrence, bool& dir
     // The ids follow the record, not its place: a title being edited keeps its state when a row
     // above it goes away.
     ImGui::PushID(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(item.id)));
-    ImGui::PushID(occurrence);
+    ImGui::PushID(row_occurrence(app, index));
     place_left(row, ImVec2(pt(420.0f), metrics.field_height));
     if (text_field("##title", &item.title, nullptr, pt(420.0f)).changed)
-        dirty = true;
+        note_change(app);
 
     place_left(row, metrics.delete_size);
     if (small_button(delete_text))
@@ -157,7 +158,7 @@ void records_list(const ImRect& area, App& app) {
     while (clipper.Step()) {
         for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
             const auto row = static_cast<std::size_t>(i);
-            record_row(metrics, app.items[row], row_occurrence(app, row), app.dirty, pending_delete);
+            record_row(metrics, app, row, pending_delete);
         }
     }
     clipper.End();

@@ -75,7 +75,7 @@ void top_bar(const ImRect& area, App& app, double now) {
     if (button(theme_text)) {
         app.dark = !app.dark;
         apply_theme(app.dark);
-        app.dirty = true;
+        note_change(app);
     }
 
     place_right(row, button_size(folder_text));

@@ -5,6 +5,8 @@
 #include <functional>
 #include <span>
 
+#include "result.h"
+
 struct App;
 struct DataFileRead;
 struct ImGuiContext;
@@ -35,9 +37,23 @@ App create_app(ImGuiContext* ctx, float content_scale, const std::function<void(
 // bar and, while it is open, the about window. `now` is ImGui's input clock (ImGui::GetTime()).
 void update_frame(App& app, ImGuiContext* ctx, const FrameInput& input);
 
+// The window is asked to close (its close button, a stop request). Changes not yet written are
+// written first. Where that fails, the first request is refused: the window stays, and the status
+// bar says that the changes are not saved and that the next close ends without them. The next
+// request ends the program even so, with the save's failure, for "Error: " and status 1.
+struct CloseAnswer {
+    bool close = true;
+    Result<void> unsaved;
+};
+CloseAnswer answer_close_request(App& app);
+
+// Whether the automatic save has something to write: changes not yet written, unless the data
+// file must stay and this very state already lies in the temporary file.
+bool autosave_waiting(const App& app);
+
 // The earliest input-clock time at which a frame must run although no input comes: the
-// automatic save's moment while dirty, the notice's end while it is after `now`. Nothing pending
-// gives infinity.
+// automatic save's moment while it waits, the notice's end while it is after `now`. Nothing
+// pending gives infinity.
 double next_deadline(const App& app, double now);
 
 // The automatic save waits this long after the previous attempt (strictly longer).

@@ -42,6 +42,10 @@ inline std::string round_trip_fault(std::string_view text) {
     app.items = first->items;
     app.dark = first->dark;
     const std::string written = serialize_envelope(app);
+    if (envelope_text_size(app) != written.size() || !envelope_text_fits(app, written.size()) ||
+        envelope_text_fits(app, written.size() - 1)) {
+        return "the size the save checks is not the written text's";
+    }
     const Result<DataEnvelope> second = parse_envelope(written);
     if (!second) {
         return "the written text is refused: " + second.error();

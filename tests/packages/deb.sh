@@ -62,8 +62,9 @@ close_window "$window"
     fail "a data file was written beside the installed program"
 
 # --- Started straight from /usr/lib/tambrik by a user who cannot write there --------------------
-# The last save at the close fails: "Error: " on standard error and status 1, nothing written.
-# Run as root, the test starts it as nobody; any other user may not write there anyway.
+# The last save at the close fails: the window stays and says so; closing it again prints
+# "Error: " on standard error and ends with status 1, nothing written. Run as root, the test
+# starts it as nobody; any other user may not write there anyway.
 as_user=()
 [[ $(id -u) -eq 0 ]] && as_user=(runuser -u nobody -- env HOME=/nonexistent)
 (cd / && exec "${as_user[@]}" /usr/lib/tambrik/tambrik >"$work/stdout" 2>"$work/stderr") &
@@ -73,6 +74,8 @@ xdotool key Tab
 xdotool type --delay 100 "record "
 xdotool key Return
 sleep 0.5
+/usr/bin/python3 "$x_session_tools/close_window.py" "$window" || fail "could not send WM_DELETE_WINDOW"
+wait_for_red_status_line
 close_window "$window"
 [[ $exit_status -eq 1 ]] || fail "as a user who may not write /usr/lib/tambrik: exit status $exit_status, not 1"
 grep -q '^Error: .\+' "$work/stderr" || fail "no 'Error: ' line: $(cat "$work/stderr")"

@@ -19,6 +19,7 @@ struct ChildEnd {
     bool started = false;
     bool killed = false;  // ended as a kill ends a process
     int status = -1;      // the exit status otherwise
+    int signal = 0;       // POSIX: the signal that ended it
 };
 
 // The fault plan's crash ends a Windows process with this status.
@@ -71,6 +72,7 @@ inline ChildEnd run_child(const std::filesystem::path& program, const std::vecto
     }
     end.started = true;
     end.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    end.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     end.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 #endif
     return end;

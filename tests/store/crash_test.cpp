@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "child_process.h"
 #include "platform/platform.h"
 #include "store/store.h"
@@ -61,17 +63,93 @@ TEST_F(Crash, AtEveryCallOfAStartARefusedFileStaysWhole) {
     write_bytes(data(), refused);
     for (int crash_at = 1;; ++crash_at) {
         ASSERT_LT(crash_at, 200);
-        // A save that finds the data file refused still leaves it kept, whole, somewhere.
+        // A save that finds the data file refused still leaves it kept, whole, somewhere; a file
+        // under a kept name is never a part of one.
         const ChildEnd end = run_child(child, {"save", folder.string(), std::to_string(crash_at)});
         ASSERT_TRUE(end.started);
         bool kept = false;
         for (const auto& entry : fs::directory_iterator(folder)) {
-            kept |= read_bytes(entry.path()) == refused;
+            const std::string bytes = read_bytes(entry.path());
+            kept |= bytes == refused;
+            if (entry.path().filename().string().starts_with("app_data.json.rejected-")) {
+                EXPECT_EQ(bytes, refused) << entry.path().filename() << " after a kill at call " << crash_at;
+            }
         }
         EXPECT_TRUE(kept) << "lost after a kill at call " << crash_at;
         if (!end.killed) {
+            // A start that ran to its end leaves no part of a copy behind, whatever came before.
+            EXPECT_FALSE(fs::exists(folder / "app_data.json.rejected.tmp"));
             break;
         }
+    }
+}
+
+#ifndef _WIN32
+// Two stop requests from outside while a save writes its temporary file: the second one ends the
+// process as its signal does, but only once the save is over, so that no part of a file is left.
+TEST_F(Crash, ASecondStopRequestWaitsForTheSaveUnderWay) {
+    App app;
+    app.new_title = "первая";
+    add_record(app);
+    ASSERT_TRUE(write_data_file(app, data()));
+    app.new_title = "запись 2";
+    add_record(app);
+
+    const ChildEnd end = run_child(child, {"save-stopped", folder.string()});
+    ASSERT_TRUE(end.started);
+    EXPECT_EQ(end.signal, SIGTERM);
+    EXPECT_EQ(read_bytes(data()), serialize_envelope(app));
+    EXPECT_FALSE(fs::exists(folder / "app_data.json.tmp"));
+}
+#endif
+
+// A list whose records do not fit is refused like any other file: kept aside, the list empty,
+// never an abort. Reading stops at the most records a data file can hold, so that memory stays
+// bounded whatever the file; where even that does not fit, the lack of memory is the refusal.
+TEST_F(Crash, ARecordListTooBigForMemoryIsRefusedNotAborted) {
+    struct Case {
+        std::size_t records;  // of "{}", the shortest a record can be
+        int megabytes;        // the child's address space (POSIX), 0 for no limit
+        std::string expected;
+    };
+    std::vector<Case> cases = {
+        // 200 MB of records would need 3.1 GB.
+        {(std::size_t{200} << 20) / 3, 2560,
+         "0 В файле данных больше " + std::to_string(max_records) + " записей, он не прочитан; его копия"},
+    };
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)
+    // Below that bound, but more than 300 MB. (The address space is limited with setrlimit, which
+    // AddressSanitizer's reservations do not leave room for.)
+    cases.push_back({10'000'000, 300, "0 Записям файла данных не хватило памяти, он не прочитан; его копия"});
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+    cases.front().megabytes = 0;
+#endif
+    for (const Case& tested : cases) {
+        SCOPED_TRACE(tested.records);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        {
+            std::ofstream out(data(), std::ios::binary);
+            out << "[1, 1, [{}";
+            std::string many;
+            for (int i = 0; i < 4096; ++i) {
+                many += ",{}";
+            }
+            for (std::size_t written = 1; written < tested.records; written += 4096) {
+                out << many;
+            }
+            out << "]]";
+        }
+        const fs::path output = folder.parent_path() / (folder.filename().string() + ".out");
+        const ChildEnd end =
+            run_child(child, {"load", folder.string(), std::to_string(tested.megabytes), output.string()});
+        ASSERT_TRUE(end.started);
+        EXPECT_FALSE(end.killed);
+        EXPECT_EQ(end.signal, 0);
+        EXPECT_EQ(end.status, 0);
+        EXPECT_TRUE(read_bytes(output).starts_with(tested.expected)) << read_bytes(output);
+        fs::remove(output);
     }
 }
 

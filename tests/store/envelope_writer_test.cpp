@@ -123,4 +123,35 @@ TEST(EnvelopeWriter, ManyTitlesWithEscapesInALargeList) {
     EXPECT_EQ(parsed->items, app.items);
 }
 
+// The save checks the text's size against the reader's limit without forming the text: the size
+// must be the written text's to the byte, whichever way it is found (the titles' lengths alone, or
+// a scan for escapes and stray bytes).
+TEST(EnvelopeWriter, TextSizeIsTheWrittenSizeAndTheLimitIsExact) {
+    const std::vector<App> apps = {
+        App{},
+        state({{0, ""}}, 1, false),
+        state({{1, "caf\xE9 \"x\""}, {22, "\x01\x02\x03"}, {333, "ok ж"}, {18446744073709551615u, "\\\\"}}, 7,
+              true),
+        state({{9, std::string(1000, '\x1f')}, {10, std::string(999, '\xff')}, {11, std::string(3000, 'a')}},
+              4294967295u, false),
+    };
+    for (const App& app : apps) {
+        const std::uint64_t size = serialize_envelope(app).size();
+        EXPECT_EQ(envelope_text_size(app), size);
+        EXPECT_TRUE(envelope_text_fits(app, size));
+        EXPECT_FALSE(envelope_text_fits(app, size - 1));
+        // Limits on either side of what the titles' lengths alone can settle.
+        EXPECT_TRUE(envelope_text_fits(app, size * 6));
+        EXPECT_FALSE(envelope_text_fits(app, size / 7));
+    }
+}
+
+// What the reader takes as the most records a data file can hold is what the writer's shortest
+// record allows in the largest file the reader reads.
+TEST(EnvelopeWriter, TheShortestRecordIsTheOneTheReadersLimitAssumes) {
+    const App one = state({{0, ""}}, 1, true);
+    const App two = state({{0, ""}, {0, ""}}, 1, true);
+    EXPECT_EQ(serialize_envelope(two).size() - serialize_envelope(one).size(), shortest_written_record);
+}
+
 }  // namespace

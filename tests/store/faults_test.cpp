@@ -1,6 +1,7 @@
 // Every file system call of a save and of start-up failing with the errors a full, failing,
 // read-only or quota-bound disk gives, at its first and at a later call: what the save or the
-// start reports, and what each file holds afterwards.
+// start reports, and what each file holds afterwards, and after a second save on a disk that
+// stays broken.
 
 #include <gtest/gtest.h>
 
@@ -62,8 +63,8 @@ const char* name_of(Error error) {
 }
 
 const char* name_of(FileCall call) {
-    constexpr const char* names[] = {"Open",  "Read",   "Create", "Write",  "Flush",
-                                     "Close", "Rename", "Link",   "Remove", "MakeFolder"};
+    constexpr const char* names[] = {"Open",   "Read", "Create", "Write",      "Flush", "Close",
+                                     "Rename", "Link", "Remove", "MakeFolder", "Query", "FlushFolder"};
     return names[static_cast<int>(call)];
 }
 
@@ -74,46 +75,77 @@ enum class Holds { absent, older, old, fresh };
 // into a data folder that is not there yet, or a start with the data file `old`.
 enum class Scene { save, save_new_folder, start };
 
+// How a save ends: in failure (the message's prefix), saved, or saved with the text in place but
+// the folder not on the disk. How a start that cannot read the file keeps it: as a copy of its
+// own, or, where the file cannot be read for a copy either, under a second name.
+enum class Ends { failed, saved, saved_not_durable, kept_copy, kept_second_name };
+
 struct Row {
     Scene scene;
     FileCall call;
     int nth;
     bool lasting;   // every matching call from the nth on fails, as on a disk that stays broken
     bool no_links;  // the file system has no hard links: the backup is a copy
-    // The save's message prefix ("" for success); at start, whether the file was loaded.
-    const char* prefix;
+    Ends ends;
+    const char* prefix;  // a failed save's message, before the system's text
     Holds data, temporary, backup;
 };
 
 // A save's calls over an existing data file, in order: remove (a stale partial backup), link (the
 // backup's second name), rename (over the backup), create, write..., flush, close, rename (over
-// the data file). A start: open, read...
+// the data file), flush_folder (open the folder, flush it). A start: open, query, read...
 const Row rows[] = {
     // The backup cannot be made: the save goes on, the earlier backup stays whole.
-    {Scene::save, FileCall::remove, 1, true, false, "", Holds::fresh, Holds::absent, Holds::old},
-    {Scene::save, FileCall::link, 1, true, false, "", Holds::fresh, Holds::absent, Holds::old},  // copied
-    {Scene::save, FileCall::rename, 1, false, false, "", Holds::fresh, Holds::absent, Holds::older},
+    {Scene::save, FileCall::remove, 1, true, false, Ends::saved, "", Holds::fresh, Holds::absent, Holds::old},
+    {Scene::save, FileCall::link, 1, true, false, Ends::saved, "", Holds::fresh, Holds::absent,
+     Holds::old},  // copied
+    {Scene::save, FileCall::rename, 1, false, false, Ends::saved, "", Holds::fresh, Holds::absent,
+     Holds::older},
     // The temporary file cannot be made, written or put on the disk: the data file stays.
-    {Scene::save, FileCall::create, 1, true, false, "создание файла: ", Holds::old, Holds::absent,
+    {Scene::save, FileCall::create, 1, true, false, Ends::failed, "создание файла: ", Holds::old,
+     Holds::absent, Holds::old},
+    {Scene::save, FileCall::write, 1, true, false, Ends::failed, "запись: ", Holds::old, Holds::absent,
      Holds::old},
-    {Scene::save, FileCall::write, 1, true, false, "запись: ", Holds::old, Holds::absent, Holds::old},
-    {Scene::save, FileCall::write, 3, true, false, "запись: ", Holds::old, Holds::absent, Holds::old},
-    {Scene::save, FileCall::flush, 1, true, false, "запись: ", Holds::old, Holds::absent, Holds::old},
-    {Scene::save, FileCall::close, 1, true, false, "запись: ", Holds::old, Holds::absent, Holds::old},
+    {Scene::save, FileCall::write, 3, true, false, Ends::failed, "запись: ", Holds::old, Holds::absent,
+     Holds::old},
+    {Scene::save, FileCall::flush, 1, true, false, Ends::failed, "запись: ", Holds::old, Holds::absent,
+     Holds::old},
+    {Scene::save, FileCall::close, 1, true, false, Ends::failed, "запись: ", Holds::old, Holds::absent,
+     Holds::old},
     // The backup is a copy, which fails: the earlier backup stays whole, the save goes on.
-    {Scene::save, FileCall::write, 1, false, true, "", Holds::fresh, Holds::absent, Holds::older},
-    {Scene::save, FileCall::flush, 1, false, true, "", Holds::fresh, Holds::absent, Holds::older},
-    {Scene::save, FileCall::create, 1, false, true, "", Holds::fresh, Holds::absent, Holds::older},
-    {Scene::save, FileCall::write, 1, true, true, "запись: ", Holds::old, Holds::absent, Holds::older},
+    {Scene::save, FileCall::write, 1, false, true, Ends::saved, "", Holds::fresh, Holds::absent,
+     Holds::older},
+    {Scene::save, FileCall::flush, 1, false, true, Ends::saved, "", Holds::fresh, Holds::absent,
+     Holds::older},
+    {Scene::save, FileCall::create, 1, false, true, Ends::saved, "", Holds::fresh, Holds::absent,
+     Holds::older},
+    {Scene::save, FileCall::write, 1, true, true, Ends::failed, "запись: ", Holds::old, Holds::absent,
+     Holds::older},
     // The rename over the data file fails: the new text stays whole beside it.
-    {Scene::save, FileCall::rename, 2, true, false, "замена файла: ", Holds::old, Holds::fresh, Holds::old},
-    {Scene::save, FileCall::rename, 1, true, false, "замена файла: ", Holds::old, Holds::fresh, Holds::older},
+    {Scene::save, FileCall::rename, 2, false, false, Ends::failed, "замена файла: ", Holds::old, Holds::fresh,
+     Holds::old},
+    {Scene::save, FileCall::rename, 2, true, false, Ends::failed, "замена файла: ", Holds::old, Holds::fresh,
+     Holds::old},
+    {Scene::save, FileCall::rename, 1, true, false, Ends::failed, "замена файла: ", Holds::old, Holds::fresh,
+     Holds::older},
+    // The folder cannot be opened or put on the disk after the rename: the new text is in place,
+    // and the save says that a power cut could still bring the old one back.
+    {Scene::save, FileCall::flush_folder, 1, true, false, Ends::saved_not_durable, "", Holds::fresh,
+     Holds::absent, Holds::old},
+#ifndef _WIN32
+    {Scene::save, FileCall::flush_folder, 2, true, false, Ends::saved_not_durable, "", Holds::fresh,
+     Holds::absent, Holds::old},
+#endif
     // The data folder cannot be made: its own error is reported.
-    {Scene::save_new_folder, FileCall::make_folder, 1, true, false, "создание файла: ", Holds::absent,
-     Holds::absent, Holds::absent},
-    // Start: the file cannot be opened or read; it is kept aside, the start is empty.
-    {Scene::start, FileCall::open, 1, true, false, "", Holds::old, Holds::absent, Holds::absent},
-    {Scene::start, FileCall::read, 1, true, false, "", Holds::old, Holds::absent, Holds::absent},
+    {Scene::save_new_folder, FileCall::make_folder, 1, true, false, Ends::failed,
+     "создание файла: ", Holds::absent, Holds::absent, Holds::absent},
+    // Start: the file cannot be opened, queried or read; it is kept aside, the start is empty.
+    {Scene::start, FileCall::open, 1, true, false, Ends::kept_second_name, "", Holds::old, Holds::absent,
+     Holds::absent},
+    {Scene::start, FileCall::query, 1, false, false, Ends::kept_copy, "", Holds::old, Holds::absent,
+     Holds::absent},
+    {Scene::start, FileCall::read, 1, false, false, Ends::kept_copy, "", Holds::old, Holds::absent,
+     Holds::absent},
 };
 
 struct Case {
@@ -203,6 +235,12 @@ class Faults : public TempFolder, public ::testing::WithParamInterface<Case> {
         return read_bytes(file);
     }
 
+    // The data, temporary and backup files as they are now.
+    std::vector<std::optional<std::string>> all_three(const fs::path& place) const {
+        return {contents(place / "app_data.json"), contents(place / "app_data.json.tmp"),
+                contents(place / "app_data.json.bak")};
+    }
+
     std::string older, old, fresh;
 };
 
@@ -215,8 +253,10 @@ TEST_P(Faults, OutcomeAndFiles) {
     }
     // A call that fails once and is repeated: the outcome is a clean one.
 #ifdef _WIN32
-    // A rename refused with access denied is tried again (a scanner may hold the file a moment).
-    const bool repeated = GetParam().error == Error::access && row.call == FileCall::rename && !row.lasting;
+    // The data file's rename refused with access denied is tried again (a scanner may hold the
+    // file a moment); the backup's is given up at once.
+    const bool repeated =
+        GetParam().error == Error::access && row.call == FileCall::rename && row.nth == 2 && !row.lasting;
 #else
     const bool repeated = interrupted;
 #endif
@@ -236,7 +276,8 @@ TEST_P(Faults, OutcomeAndFiles) {
     }
 
     const int nth = nth_call(row);
-    std::vector<platform::FaultRule> plan = {{row.call, nth, row.lasting && !interrupted ? 1000 : 1, *code}};
+    const bool lasting = row.lasting && !interrupted;
+    std::vector<platform::FaultRule> plan = {{row.call, nth, lasting ? 1000 : 1, *code}};
     if (row.no_links) {
         plan.push_back({FileCall::link, 1, 1000, *code_of(Error::access)});
     }
@@ -248,28 +289,46 @@ TEST_P(Faults, OutcomeAndFiles) {
             EXPECT_EQ(app.items, old_app.items);
             EXPECT_EQ(app.error_text, "");
             EXPECT_EQ(contents(place / "app_data.json.bak"), older);  // a start writes nothing
-        } else {
-            EXPECT_TRUE(app.items.empty());
-            // Kept under its own name; whole, and still there after saves.
-            const std::string head = "Файл данных не удалось прочитать (" + platform::os_error_text(*code) +
-                                     "); его копия сохранена как app_data.json.rejected-";
-            ASSERT_TRUE(app.error_text.starts_with(head)) << app.error_text;
-            const fs::path kept =
-                place / app.error_text.substr(app.error_text.find("app_data.json.rejected-"));
-            ASSERT_TRUE(write_data_file(with_titles(1, "a"), data));
-            ASSERT_TRUE(write_data_file(with_titles(1, "b"), data));
-            EXPECT_EQ(contents(kept), old);
+            return;
         }
+        EXPECT_TRUE(app.items.empty());
+        // Kept under its own name; whole, and still there after saves. A copy where the file can
+        // be read for one; else the same file, under a second name, and said so.
+        const std::string problem =
+            "Файл данных не удалось прочитать (" + platform::os_error_text(*code) + ")";
+        const std::string head = row.ends == Ends::kept_copy
+                                     ? problem + "; его копия сохранена как "
+                                     : problem + "; копию сделать не удалось (" +
+                                           platform::os_error_text(*code) + "), у него теперь второе имя ";
+        ASSERT_TRUE(app.error_text.starts_with(head + "app_data.json.rejected-")) << app.error_text;
+        const std::string kept_name =
+            app.error_text.substr(head.size(), app.error_text.find(' ', head.size()) - head.size());
+        const fs::path kept = place / kept_name;
+        EXPECT_EQ(app.error_text.ends_with(" (это тот же файл, а не копия)"),
+                  row.ends == Ends::kept_second_name);
+        EXPECT_EQ(platform::file_identity(kept)->same_file(*platform::file_identity(data)),
+                  row.ends == Ends::kept_second_name);
+        EXPECT_FALSE(fs::exists(place / "app_data.json.rejected.tmp"));
+        ASSERT_TRUE(write_data_file(with_titles(1, "a"), data));
+        ASSERT_TRUE(write_data_file(with_titles(1, "b"), data));
+        EXPECT_EQ(contents(kept), old);
         return;
     }
 
-    const Result<void> saved = write_data_file(fresh_app, data);
+    const auto saved = write_data_file(fresh_app, data);
     const int calls = platform::fault_plan_calls();
     platform::set_fault_plan({});
     ASSERT_GE(calls, nth) << "the call to fail never came";
 
-    if (repeated || row.prefix[0] == '\0') {
-        EXPECT_TRUE(saved) << saved.error();
+    if (repeated || row.ends != Ends::failed) {
+        ASSERT_TRUE(saved) << saved.error();
+        if (row.ends == Ends::saved_not_durable && !repeated) {
+            EXPECT_EQ(saved->not_durable, "запись папки на диск не удалась (" +
+                                              platform::os_error_text(*code) +
+                                              "): при сбое питания может вернуться прежний файл");
+        } else {
+            EXPECT_EQ(saved->not_durable, std::nullopt);
+        }
         EXPECT_EQ(contents(data), fresh);
         EXPECT_EQ(contents(place / "app_data.json.tmp"), std::nullopt);
         const Holds backup =
@@ -281,6 +340,17 @@ TEST_P(Faults, OutcomeAndFiles) {
         EXPECT_EQ(contents(data), expected(row.data));
         EXPECT_EQ(contents(place / "app_data.json.tmp"), expected(row.temporary));
         EXPECT_EQ(contents(place / "app_data.json.bak"), expected(row.backup));
+        if (lasting) {
+            // The disk stays broken: the next save fails at the same step and changes nothing.
+            const auto files = all_three(place);
+            plan.front() = {row.call, 1, 1000, *code};
+            platform::set_fault_plan(plan);
+            const auto again = write_data_file(fresh_app, data);
+            platform::set_fault_plan({});
+            ASSERT_FALSE(again);
+            EXPECT_EQ(again.error(), saved.error());
+            EXPECT_EQ(all_three(place), files);
+        }
     }
     EXPECT_FALSE(fs::exists(place / "app_data.json.bak.tmp"));
 

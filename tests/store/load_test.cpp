@@ -147,6 +147,16 @@ TEST_F(Load, RefusedFileIsKeptOnceUnderANameNoSaveTouches) {
     EXPECT_EQ(read_bytes(data()), legacy);  // left as it was until a save
     EXPECT_EQ(first.error_text, "Файл данных не прочитан; его копия сохранена как " +
                                     platform::display_path(copies[0].filename()));
+    // A file of its own: what is written into the data file in place (an editor, a redirection)
+    // does not reach it.
+    EXPECT_FALSE(platform::file_identity(copies[0])->same_file(*platform::file_identity(data())));
+    {
+        std::fstream in_place(data(), std::ios::in | std::ios::out | std::ios::binary);
+        in_place << "[]";
+    }
+    EXPECT_EQ(read_bytes(copies[0]), legacy);
+    write_bytes(data(), legacy);
+    EXPECT_FALSE(fs::exists(folder / "app_data.json.rejected.tmp"));
 
     // Again: the same file, no second copy.
     EXPECT_EQ(load_app().error_text, first.error_text);
@@ -194,8 +204,9 @@ TEST_F(Load, HugeFileIsRefusedUnreadAndKept) {
     EXPECT_EQ(load_app().error_text, app.error_text);  // kept once
 }
 
-// How the file is kept where the file system refuses what comes first: a second name, else a
-// copy, else the file moved aside; where nothing works, saves never replace it.
+// How the file is kept where the file system refuses what comes first: a copy of its own, else a
+// second name (said to be the same file), else the file moved aside; where nothing works, saves
+// never replace it.
 TEST_F(Load, RefusedFileIsKeptByWhatTheFileSystemAllows) {
     const std::string refused = "[1, 2]";
 #ifdef _WIN32
@@ -204,8 +215,8 @@ TEST_F(Load, RefusedFileIsKeptByWhatTheFileSystemAllows) {
     const int denied = EACCES;
 #endif
     using platform::FileCall;
-    const platform::FaultRule no_link{FileCall::link, 1, 1000, denied};
     const platform::FaultRule no_copy{FileCall::create, 1, 1000, denied};
+    const platform::FaultRule no_link{FileCall::link, 1, 1000, denied};
     const platform::FaultRule no_rename{FileCall::rename, 1, 1000, denied};
     auto start_with = [](std::vector<platform::FaultRule> faults) {
         platform::set_fault_plan(std::move(faults));
@@ -214,19 +225,25 @@ TEST_F(Load, RefusedFileIsKeptByWhatTheFileSystemAllows) {
         return app;
     };
     auto kept_name = [this] { return platform::display_path(rejected_copies().at(0).filename()); };
+    auto same_file = [](const fs::path& a, const fs::path& b) {
+        return platform::file_identity(a)->same_file(*platform::file_identity(b));
+    };
 
-    // No second name: a copy of its own.
+    // No copy (no room, say): a second name, which is no copy, and said so. The next start finds it.
     write_bytes(data(), refused);
-    App app = start_with({no_link});
+    App app = start_with({no_copy});
     ASSERT_EQ(rejected_copies().size(), 1u);
-    EXPECT_EQ(app.error_text, "Файл данных не прочитан; его копия сохранена как " + kept_name());
-    EXPECT_FALSE(platform::file_identity(data())->same_file(*platform::file_identity(rejected_copies()[0])));
-    EXPECT_EQ(read_bytes(rejected_copies()[0]), refused);
-    EXPECT_EQ(read_bytes(data()), refused);
+    EXPECT_EQ(app.error_text, "Файл данных не прочитан; копию сделать не удалось (" +
+                                  platform::os_error_text(denied) + "), у него теперь второе имя " +
+                                  kept_name() + " (это тот же файл, а не копия)");
+    EXPECT_TRUE(same_file(data(), rejected_copies()[0]));
+    EXPECT_EQ(load_app().error_text, "Файл данных не прочитан; у него уже есть второе имя " + kept_name() +
+                                         " (это тот же файл, а не копия)");
+    EXPECT_EQ(rejected_copies().size(), 1u);
 
-    // Nor a copy: moved aside, so that the start finds no data file.
+    // Nor a second name: moved aside, so that the start finds no data file.
     fs::remove(rejected_copies()[0]);
-    app = start_with({no_link, no_copy});
+    app = start_with({no_copy, no_link});
     ASSERT_EQ(rejected_copies().size(), 1u);
     EXPECT_EQ(app.error_text, "Файл данных не прочитан; он перенесён в " + kept_name());
     EXPECT_EQ(read_bytes(rejected_copies()[0]), refused);
@@ -235,7 +252,7 @@ TEST_F(Load, RefusedFileIsKeptByWhatTheFileSystemAllows) {
     // Nothing works: the file stays where it is, and no save replaces it, while what the user
     // added is written beside it.
     fs::rename(rejected_copies()[0], data());
-    app = start_with({no_link, no_copy, no_rename});
+    app = start_with({no_copy, no_link, no_rename});
     EXPECT_TRUE(rejected_copies().empty());
     EXPECT_EQ(app.error_text, "Файл данных не прочитан; отложить его не удалось (" +
                                   platform::os_error_text(denied) + "), сохранение его не заменит");
@@ -249,6 +266,7 @@ TEST_F(Load, RefusedFileIsKeptByWhatTheFileSystemAllows) {
         EXPECT_EQ(read_bytes(data()), refused);
         EXPECT_EQ(read_bytes(folder / "app_data.json.tmp"), serialize_envelope(app));
     }
+    EXPECT_FALSE(fs::exists(folder / "app_data.json.rejected.tmp"));
 }
 
 TEST_F(Load, ByteOrderMarkFileIsRefusedAndKept) {

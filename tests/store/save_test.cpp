@@ -187,6 +187,45 @@ TEST_F(Save, ReadOnlyDataFileFailsTheReplace) {
 }
 #endif
 
+// A text larger than the reader takes would lose the whole list at the next start: the save
+// refuses it before it touches any file. Titles of control characters, written six bytes each.
+TEST_F(Save, TextTheNextStartWouldRefuseIsNeverWritten) {
+    const App before = with_titles({"kept"});
+    ASSERT_TRUE(write_data_file(before));
+    ASSERT_TRUE(write_data_file(before));
+    App app;
+    for (std::uint64_t id = 1; id <= 100; ++id) {
+        app.items.push_back({id, std::string(std::size_t{1} << 20, '\x01')});
+    }
+    app.dirty = true;
+    const std::string refusal =
+        "размер файла: текст списка больше 512 МБ, такой файл программа не прочтёт при запуске";
+    auto saved = write_data_file(app);
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error(), refusal);
+    EXPECT_EQ(read_bytes(data()), serialize_envelope(before));
+    EXPECT_EQ(read_bytes(backup()), serialize_envelope(before));
+    EXPECT_FALSE(fs::exists(temporary()));
+
+    save_now(app, 1.0);
+    EXPECT_TRUE(app.dirty);
+    EXPECT_EQ(app.notice->text, "Ошибка сохранения: " + refusal);
+}
+
+// A save that fails after its backup leaves the backup a second name of the data file; the next
+// failing save must not leave its own partial backup beside it.
+TEST_F(Save, TwoFailedSavesInARowLeaveNoPartialBackup) {
+    const App before = with_titles({"kept"});
+    ASSERT_TRUE(write_data_file(before));
+    make_non_empty_folder(temporary());
+    for (int save = 0; save < 2; ++save) {
+        ASSERT_FALSE(write_data_file(with_titles({"lost"})));
+        EXPECT_EQ(read_bytes(data()), serialize_envelope(before));
+        EXPECT_EQ(read_bytes(backup()), serialize_envelope(before));
+        EXPECT_FALSE(fs::exists(folder / "app_data.json.bak.tmp"));
+    }
+}
+
 TEST_F(Save, SaveNowReportsSuccessAndClearsDirtyEvenWhenClean) {
     App app = with_titles({"a"});
     ASSERT_TRUE(app.dirty);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The same faults as the fault table, made by the kernel's own calls failing (strace -e inject),
 # without the platform layer's seam: a save whose flush or write fails reports it and leaves the
-# data file as it was. Linux only. Usage: strace_faults.sh PATH-TO-store_child
+# data file as it was; one whose folder cannot be flushed after the rename says so. Linux only. Usage: strace_faults.sh PATH-TO-store_child
 set -euo pipefail
 child=$1
 work=$(mktemp -d "${TMPDIR:-/tmp}/tambrik-strace.XXXXXX")
@@ -25,4 +25,26 @@ check() {
 check fsync EIO "запись: Input/output error (os error 5)"
 check write ENOSPC "запись: No space left on device (os error 28)"
 check write EDQUOT "запись: Disk quota exceeded (os error 122)"
+
+# The folder's flush after the rename (the second fsync: the first is the temporary file's) fails:
+# the new text is in place, and the save says it may not survive a power cut.
+status=0
+strace -f -o /dev/null -e trace=fsync -e inject=fsync:error=EIO:when=2 "$child" save "$work" 0 2>"$work/stderr" ||
+    status=$?
+[[ $status -eq 0 ]] || fail "the folder's fsync failing: status $status"
+[[ $(cat "$work/stderr") == "запись папки на диск не удалась (Input/output error (os error 5)): "* ]] ||
+    fail "the folder's fsync failing: '$(cat "$work/stderr")'"
+[[ $(cat "$work/app_data.json") != "$before" ]] || fail "the folder's fsync failing: the text is not in place"
+[[ ! -e $work/app_data.json.tmp ]] || fail "the folder's fsync failing: the temporary file was left"
+echo "ok: the folder's fsync failing with EIO: $(cat "$work/stderr")"
+
+# A signal interrupts the start's look at the data file (fstat, as on a network file system): the
+# look is repeated and the file is read, not taken for unreadable and set aside.
+records_before=$(grep -c '"id"' "$work/app_data.json")
+strace -f -o /dev/null -P "$work/app_data.json" -e trace=%fstat -e inject=%fstat:error=EINTR:when=1 \
+    "$child" save "$work" 0 || fail "an interrupted fstat at start: status $?"
+[[ $(grep -c '"id"' "$work/app_data.json") -eq $((records_before + 1)) ]] ||
+    fail "an interrupted fstat at start: the records were not loaded"
+compgen -G "$work/app_data.json.rejected-*" >/dev/null && fail "an interrupted fstat at start: the file was set aside"
+echo "ok: an interrupted fstat at start is repeated"
 echo "PASS"

@@ -4,11 +4,13 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 
 #include "frame_harness.h"
+#include "platform/platform.h"
 #include "store/store.h"
 #include "ui/theme.h"
 
@@ -149,6 +151,124 @@ TEST(Autosave, AFailureGoesToTheErrorLineAndIsRetriedAfterTheDelay) {
     EXPECT_TRUE(ui.app.error_text.empty());
     ui.frame_at(3.5 + 1.0 / 64.0);
     EXPECT_FALSE(ui.app.error_text.empty());
+}
+
+// Where the data file must stay, every save stops at the temporary file by design: the automatic
+// save does not write the same text there again and again, only after a change; Ctrl+S always tries.
+TEST(Autosave, WritesTheTemporaryFileAgainOnlyAfterAChangeWhileTheDataFileMustStay) {
+    FrameHarness ui;
+    std::ofstream(ui.folder / "app_data.json") << "[1, 2]";
+    const std::filesystem::path beside = ui.folder / "app_data.json.tmp";
+    ui.app.data_file_must_stay = true;
+    ui.app.new_title = "первая";
+    add_record(ui.app);
+    ui.frame_at(2.0);
+    ASSERT_TRUE(std::filesystem::exists(beside));
+    EXPECT_EQ(
+        ui.app.error_text,
+        "Автосохранение: замена файла: прежний файл данных не прочитан и не отложен, он останется как есть");
+    EXPECT_TRUE(ui.app.dirty);
+
+    std::filesystem::remove(beside);
+    EXPECT_TRUE(std::isinf(next_deadline(ui.app, 2.0)));  // no frame is asked for
+    ui.frame_at(4.0);
+    EXPECT_FALSE(std::filesystem::exists(beside));
+
+    ui.app.new_title = "вторая";
+    add_record(ui.app);
+    ui.frame_at(6.0);
+    ASSERT_TRUE(std::filesystem::exists(beside));
+    {
+        std::ifstream written(beside, std::ios::binary);
+        EXPECT_NE(std::string(std::istreambuf_iterator<char>(written), {}).find("вторая"), std::string::npos);
+    }
+
+    std::filesystem::remove(beside);
+    ui.key_downs = {{Key::s, true}};
+    ui.frame_at(6.5);
+    EXPECT_TRUE(std::filesystem::exists(beside));
+    EXPECT_EQ(ui.data_file_text(), "[1, 2]");
+}
+
+#ifdef _WIN32
+constexpr int io_error = 1117;  // ERROR_IO_DEVICE
+#else
+constexpr int io_error = EIO;
+#endif
+
+// The folder could not be put on the disk after the rename: the file holds the new text (dirty is
+// cleared: writing it again would change nothing), but neither save says plain "Сохранено".
+TEST(Autosave, ASaveThatMayNotSurviveAPowerCutSaysSo) {
+    FrameHarness ui;
+    ui.app.new_title = "запись";
+    add_record(ui.app);
+    platform::set_fault_plan({{platform::FileCall::flush_folder, 1, 1000, io_error}});
+    ui.frame_at(2.0);
+    const std::string not_durable = "запись папки на диск не удалась (" + platform::os_error_text(io_error) +
+                                    "): при сбое питания может вернуться прежний файл";
+    EXPECT_FALSE(ui.app.dirty);
+    EXPECT_EQ(ui.app.error_text, "Автосохранение: сохранено, но " + not_durable);
+    ASSERT_TRUE(ui.data_file_text());
+    EXPECT_NE(ui.data_file_text()->find("запись"), std::string::npos);
+
+    ui.key_downs = {{Key::s, true}};
+    ui.frame_at(3.0);
+    platform::set_fault_plan({});
+    ASSERT_TRUE(ui.app.notice);
+    EXPECT_EQ(ui.app.notice->text, "Сохранено, но " + not_durable);
+}
+
+// Closing with changes that cannot be saved: the first request is refused with the reason in the
+// status bar; the next one ends the program without them, with the save's failure.
+TEST(Closing, ChangesThatCannotBeSavedKeepTheWindowOnceThenEndWithTheFailure) {
+    FrameHarness ui;
+    EXPECT_TRUE(answer_close_request(ui.app).close);  // nothing to save
+
+    std::filesystem::create_directories(ui.folder / "app_data.json.tmp" / "blocker");
+    ui.app.new_title = "несохранённая";
+    add_record(ui.app);
+    const CloseAnswer first = answer_close_request(ui.app);
+    EXPECT_FALSE(first.close);
+    ASSERT_TRUE(ui.app.error_text.starts_with("Изменения не сохранены (создание файла: "))
+        << ui.app.error_text;
+    EXPECT_TRUE(ui.app.error_text.ends_with("); закрытие ещё раз завершит программу без них"));
+    const std::string refusal = ui.app.error_text;
+    ui.frame_at(2.0);  // a failing automatic save leaves the line as it is
+    EXPECT_EQ(ui.app.error_text, refusal);
+    EXPECT_TRUE(ui.find_if_seen(refusal, WidgetKind::label));
+
+    const CloseAnswer second = answer_close_request(ui.app);
+    EXPECT_TRUE(second.close);
+    ASSERT_FALSE(second.unsaved);
+    EXPECT_TRUE(second.unsaved.error().starts_with("создание файла: ")) << second.unsaved.error();
+    EXPECT_EQ(refusal, "Изменения не сохранены (" + second.unsaved.error() +
+                           "); закрытие ещё раз завершит программу без них");
+}
+
+// Once the changes are saved after all, the line goes, and a close ends at once: a later change
+// that cannot be saved is refused once again.
+TEST(Closing, ASaveAfterARefusedCloseTakesItsLineAway) {
+    FrameHarness ui;
+    const std::filesystem::path blocker = ui.folder / "app_data.json.tmp";
+    std::filesystem::create_directories(blocker / "x");
+    ui.app.new_title = "первая";
+    add_record(ui.app);
+    EXPECT_FALSE(answer_close_request(ui.app).close);
+
+    std::filesystem::remove_all(blocker);
+    ui.frame_at(2.0);
+    EXPECT_FALSE(ui.app.dirty);
+    EXPECT_EQ(ui.app.error_text, "");
+
+    std::filesystem::create_directories(blocker / "x");
+    ui.app.new_title = "вторая";
+    add_record(ui.app);
+    EXPECT_FALSE(answer_close_request(ui.app).close);
+    std::filesystem::remove_all(blocker);
+    const CloseAnswer saved = answer_close_request(ui.app);
+    EXPECT_TRUE(saved.close);
+    EXPECT_TRUE(saved.unsaved);
+    EXPECT_NE(ui.data_file_text()->find("вторая"), std::string::npos);
 }
 
 TEST(Regions, TopListAndStatusBarStackWithoutOverlapping) {

@@ -5,7 +5,8 @@
 # Ctrl+S writes app_data.json beside the .exe with the exact bytes and keeps the old file as
 # the backup; characters beyond U+FFFF loaded, edited around, typed and pasted come back byte for
 # byte; a second copy started there ends at once, the folder button opens explorer there, and the
-# close button ends the program with status 0.
+# close button ends the program with status 0; where the last save fails, the first close leaves
+# the window up with the reason and the second ends the program with status 1.
 # Usage: e2e.sh path/to/tambrik.exe [screenshot.png]
 # Needs WINEPREFIX (a prefix that wineboot has created); WINE names the wine64 binary.
 set -euo pipefail
@@ -186,5 +187,32 @@ close_window "$window"
 [[ $exit_status -eq 0 ]] || fail "exit status $exit_status after the window was closed"
 if grep -q '^Error: ' "$work/stderr"; then fail "an error was reported"; fi
 pass "closed by its close button: status 0, no error"
+
+# A folder where the temporary file should go makes every save fail: the first close leaves the
+# window up with the reason in red, the second ends the program with "Error: " and status 1.
+blocked="$work/blocked"
+mkdir -p "$blocked/app_data.json.tmp"
+cp "$exe" "$blocked/tambrik.exe"
+(cd "$blocked" && exec "$wine" tambrik.exe >"$work/stdout" 2>"$work/stderr") &
+app_pid=$!
+window=$(timeout 60 xdotool search --sync --name '^Тамбрик$' | head -n 1) || fail "no window in the blocked folder"
+for _ in $(seq 100); do
+    xwininfo -id "$window" | grep -q 'Map State: IsViewable' && break
+    sleep 0.1
+done
+xdotool windowfocus --sync "$window" || fail "could not focus the window"
+sleep 0.5
+xdotool key Tab
+xdotool type --delay 100 "unsaved"
+xdotool key Return
+sleep 0.5
+/usr/bin/python3 "$x_session_tools/close_window.py" "$window" || fail "could not send WM_DELETE_WINDOW"
+wait_for_red_status_line
+[[ -s $work/stderr ]] && fail "the first close printed: $(cat "$work/stderr")"
+close_window "$window"
+[[ $exit_status -eq 1 ]] || fail "the second close: exit status $exit_status, not 1"
+[[ $(tr -d '\r' <"$work/stderr") == "Error: создание файла: "* ]] || fail "the second close: $(cat "$work/stderr")"
+[[ ! -e $blocked/app_data.json ]] || fail "a data file appeared"
+pass "a close whose save fails keeps the window and says why; the second ends with 'Error: ', status 1"
 
 echo "e2e: $checks passed, 0 failed"

@@ -55,6 +55,28 @@ TEST_F(WindowsSave, ReadOnlyBackupIsPassedOverSilently) {
     EXPECT_EQ(read_whole(backup()), "stale");
 }
 
+// A backup that another program holds is given up at once, not tried again for a second as the
+// data file's rename is: the save goes on. The attempts are counted by a fault plan that fails
+// nothing.
+TEST_F(WindowsSave, BackupHeldByAnotherProgramIsGivenUpAtOnce) {
+    ASSERT_TRUE(write_data_file(App{}, data()));
+    write_whole(backup(), "stale");
+    HANDLE holder =
+        CreateFileW(backup().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    platform::set_fault_plan({{platform::FileCall::rename, 1000, 1, 0}});
+    const App app = with_title("x");
+    auto saved = write_data_file(app, data());
+    const int renames = platform::fault_plan_calls();
+    platform::set_fault_plan({});
+    CloseHandle(holder);
+    ASSERT_TRUE(saved) << saved.error();
+    EXPECT_EQ(renames, 2);  // the backup's once, the data file's
+    EXPECT_EQ(read_whole(data()), serialize_envelope(app));
+    EXPECT_EQ(read_whole(backup()), "stale");
+    EXPECT_FALSE(fs::exists(folder / "app_data.json.bak.tmp"));
+}
+
 TEST_F(WindowsSave, DataFileHeldOpenByAnotherProgramFailsAtTheRename) {
     ASSERT_TRUE(write_data_file(App{}, data()));
     // Open without delete sharing, as an editor that keeps its file open does.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # When the window cannot open (no display, a display that is not there, an X server without
-# OpenGL) the program prints one line "Error: " + the window system's reason and ends with status 1.
+# OpenGL) the program prints one line "Error: " + the window system's reason and ends with status 1,
+# at once: a long data file still being read is not waited for.
 source "$(dirname "$0")/lib.sh"
 
 expect_start_failure() {
@@ -19,4 +20,18 @@ expect_start_failure "display not there" env DISPLAY=:4242
 start_x_server -extension GLX
 expect_start_failure "no OpenGL" env
 [[ -e $data_file ]] && fail "a data file was written"
+
+# The start's read of a long list is not waited for: the program says why it cannot start and ends
+# while the read, which writes nothing, is still under way. Told by the system calls (strace): the
+# read never comes to the file's end.
+if command -v strace >/dev/null; then
+    write_long_list "$data_file"
+    before=$(md5sum <"$data_file")
+    expect_start_failure "no display, a long list" \
+        strace -f -y -e trace=read -o "$work/trace" env -u DISPLAY -u WAYLAND_DISPLAY
+    grep -q 'app_data\.json>' "$work/trace" || fail "the data file was never read"
+    grep -q 'app_data\.json>, "", [0-9]*) = 0$' "$work/trace" && fail "the read of the data file was waited for"
+    [[ $(md5sum <"$data_file") == "$before" ]] || fail "the data file changed"
+    [[ $(ls -A "$work" | grep -c '^app_data') -eq 1 ]] || fail "files were written: $(ls -A "$work")"
+fi
 echo "PASS"

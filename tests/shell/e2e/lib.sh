@@ -68,3 +68,14 @@ data_text() {
     text+=$']',$'\n  "dark": '$dark$'\n}'
     printf '%s' "$text"
 }
+
+# A long list in the file (800,000 records, about 60 MB), which takes the start a while to read.
+write_long_list() {
+    /usr/bin/python3 - "$1" <<'EOF'
+import sys
+with open(sys.argv[1], "w", encoding="utf-8") as out:
+    out.write('{"schema": 1, "next_id": 800001, "items": [')
+    out.write(",".join('{"id": %d, "title": "Запись номер %d для проверки"}' % (i, i) for i in range(1, 800001)))
+    out.write('], "dark": true}')
+EOF
+}
