@@ -78,16 +78,6 @@ int stat_path(const path& file, struct stat& info) {
     return result;
 }
 
-// open for reading, repeated while a signal interrupts it; for files the fault plan leaves alone
-// (fonts).
-int open_for_reading(const path& file) {
-    int fd = -1;
-    do {
-        fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
 // The type and size of an open file; a call the fault plan sees.
 int query_open_file(int fd, struct stat& info) {
     return repeating(FileCall::query, [&] { return fstat(fd, &info); });
