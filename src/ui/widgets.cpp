@@ -127,6 +127,16 @@ bool button(const char* text) {
     return clicked;
 }
 
+bool checkbox(const char* text, bool* value) {
+    need_glyphs(text, ui_font(body_text_size));
+    FontScope font_scope(ui_font(body_text_size));
+    const bool changed = ImGui::Checkbox(text, value);
+    report(WidgetKind::checkbox, text, ImGui::GetItemID());
+    if (widget_observer != nullptr)
+        widget_observer->back().checked = *value;
+    return changed;
+}
+
 ImVec2 small_button_size(std::string_view text) {
     const ImVec2 text_size = label_size(text, ui_font(body_text_size));
     return ImVec2(text_size.x + 2.0f * ImGui::GetStyle().FramePadding.x, text_size.y);

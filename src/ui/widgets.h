@@ -21,15 +21,16 @@ inline constexpr ImU32 error_red = IM_COL32(232, 108, 108, 255);
 
 // --- What tests see --------------------------------------------------------------------------
 
-enum class WidgetKind { label, button, small_button, text_field };
+enum class WidgetKind { label, button, small_button, text_field, checkbox };
 
 struct SeenWidget {
     WidgetKind kind = WidgetKind::label;
-    std::string text;  // the visible text; a text field's current value
-    std::string hint;  // a text field's hint text
-    ImVec2 min, max;   // screen rectangle
-    ImGuiID id = 0;    // ImGui's item id (0 for labels)
-    ImU32 color = 0;   // a label's text colour
+    std::string text;      // the visible text; a text field's current value
+    std::string hint;      // a text field's hint text
+    bool checked = false;  // a checkbox's state after this frame
+    ImVec2 min, max;       // screen rectangle
+    ImGuiID id = 0;        // ImGui's item id (0 for labels)
+    ImU32 color = 0;       // a label's text colour
     float font_size = 0.0f;
     const ImFont* font = nullptr;  // the face its text is drawn in
 };
@@ -54,6 +55,10 @@ bool button(const char* text);
 // The compact button: body text, no vertical padding.
 ImVec2 small_button_size(std::string_view text);
 bool small_button(const char* text);
+
+// A box that is ticked or not, with its label on the right (a hidden "##name" for none). True in
+// the frame in which a click changed `value`.
+bool checkbox(const char* text, bool* value);
 
 struct FieldResponse {
     bool changed = false;
