@@ -38,7 +38,8 @@ using FaceFilter = std::function<bool(const FontFace&)>;
 // The first installed face, in the system's order of preference for UI text, that `serves` takes:
 // on Linux fontconfig's order for sans-serif, offering only the faces that fontconfig says have
 // `c` (every font file under the usual font folders where fontconfig finds none); on Windows the
-// usual faces for the scripts Segoe UI lacks, then the rest of the Fonts folder.
+// usual faces for the scripts Segoe UI lacks, then the rest of the Fonts folder, then the fonts
+// the user installed for themselves.
 std::optional<FontFace> first_face(char32_t c, const FaceFilter& serves);
 
 // The file names the program can read fonts from: .ttf, .otf and .ttc, in any letter case.

@@ -4,10 +4,14 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// After windows.h:
+#include <knownfolders.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/fonts.h"
@@ -37,6 +41,16 @@ std::optional<path> fonts_folder() {
     return path(std::wstring(windows, length)) / L"Fonts";
 }
 
+// The fonts a user installed for themselves alone (Windows 10 1809 and later keeps them apart).
+std::optional<path> user_fonts_folder() {
+    wchar_t* local = nullptr;
+    std::optional<path> folder;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &local)))
+        folder = path(local) / L"Microsoft" / L"Windows" / L"Fonts";
+    CoTaskMemFree(local);
+    return folder;
+}
+
 bool same_name(std::wstring_view a, std::wstring_view b) {
     return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()),
                                 TRUE) == CSTR_EQUAL;
@@ -50,22 +64,11 @@ bool is_font_file_name(std::wstring_view name) {
     return platform::is_font_file_name(tail);
 }
 
-// The usual faces that are there, then every other font file of the folder in the order of its name.
-std::vector<FontFace> faces_in_fonts_folder() {
-    const std::optional<path> folder = fonts_folder();
-    if (!folder) {
-        return {};
-    }
-    std::vector<FontFace> faces;
-    for (const wchar_t* name : usual_fallback_faces) {
-        const path file = *folder / name;
-        if (GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES) {
-            faces.push_back(FontFace{file, 0});
-        }
-    }
+// The font files of a folder that are not among the usual faces, in the order of their names.
+std::vector<FontFace> other_faces_in(const path& folder) {
     std::vector<std::wstring> others;
     WIN32_FIND_DATAW found{};
-    HANDLE search = FindFirstFileExW((*folder / L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+    HANDLE search = FindFirstFileExW((folder / L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
                                      nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (search != INVALID_HANDLE_VALUE) {
         do {
@@ -83,8 +86,32 @@ std::vector<FontFace> faces_in_fonts_folder() {
         return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
                                     static_cast<int>(b.size()), TRUE) == CSTR_LESS_THAN;
     });
+    std::vector<FontFace> faces;
     for (const std::wstring& name : others) {
-        faces.push_back(FontFace{*folder / name, 0});
+        faces.push_back(FontFace{folder / name, 0});
+    }
+    return faces;
+}
+
+// The usual faces that are there, then every other font file of the Fonts folder, then those the
+// user installed for themselves, each folder in the order of the names.
+std::vector<FontFace> faces_in_fonts_folders() {
+    std::vector<FontFace> faces;
+    if (const std::optional<path> folder = fonts_folder()) {
+        for (const wchar_t* name : usual_fallback_faces) {
+            const path file = *folder / name;
+            if (GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES) {
+                faces.push_back(FontFace{file, 0});
+            }
+        }
+        for (FontFace& face : other_faces_in(*folder)) {
+            faces.push_back(std::move(face));
+        }
+    }
+    if (const std::optional<path> folder = user_fonts_folder()) {
+        for (FontFace& face : other_faces_in(*folder)) {
+            faces.push_back(std::move(face));
+        }
     }
     return faces;
 }
@@ -129,7 +156,7 @@ std::optional<MappedFile> map_font_file(const path& file) {
 }
 
 std::optional<FontFace> first_face(char32_t /*c*/, const FaceFilter& serves) {
-    static const std::vector<FontFace> faces = faces_in_fonts_folder();
+    static const std::vector<FontFace> faces = faces_in_fonts_folders();
     for (const FontFace& face : faces) {
         if (serves(face)) {
             return face;
