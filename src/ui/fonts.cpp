@@ -294,6 +294,9 @@ ImFont* ui_font(float points) {
         if (ui_sizes[static_cast<std::size_t>(i)] == points)
             return atlas.Fonts[i];
     }
+    // Every size the window draws in is registered in ui_sizes; one that is not would be drawn in
+    // the body face unnoticed.
+    IM_ASSERT(false && "ui_font: no face of this size is registered in ui_sizes");
     return atlas.Fonts[0];
 }
 

@@ -21,7 +21,8 @@ void install_fonts(float content_scale);
 // The same faces at another content scale, with every character met so far.
 void rescale_fonts(float content_scale);
 
-// The UI face at one of the registered logical sizes (body, heading, 11.5, 12, 13, 18, 19).
+// The UI face at one of the registered logical sizes (body, heading, 11.5, 12, 13, 18, 19); any
+// other size is a slip that a debug build stops at.
 ImFont* ui_font(float points);
 // The monospace face at body size (record ids).
 ImFont* mono_font();
