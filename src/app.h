@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "store/envelope.h"
+#include "store/history.h"
 
 // A transient message in the status bar, shown while the input clock is before `until`.
 struct Notice {
@@ -41,6 +42,7 @@ struct App {
     // The window was asked to close with changes that could not be saved; the status bar says
     // so, and the next request ends the program without them.
     bool close_refused = false;
+    History history;  // the changes to the list and the theme, for undo and redo
 };
 
 // Every change to the records or the theme goes through here.

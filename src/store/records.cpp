@@ -1,4 +1,5 @@
-// The list operations: add a record from the input text, clear the list, delete by id.
+// The list operations: add a record from the input text, clear the list, delete by id, the
+// theme. Each one that changes something leaves its step in the history (store/history.h).
 
 #include <algorithm>
 #include <string_view>
@@ -44,6 +45,16 @@ std::string_view trim_white_space(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// A change that can be taken back: it drops what was undone before it.
+void record(App& app, Step step) {
+    app.history.undone.clear();
+    app.history.done.push_back(std::move(step));
+}
+
+}  // namespace
+
 void add_record(App& app) {
     const std::string_view title = trim_white_space(app.new_title);
     if (title.empty()) {
@@ -54,15 +65,42 @@ void add_record(App& app) {
     app.next_id = id + 1;
     app.items.push_back(Item{id, std::string(title)});
     app.new_title.clear();
+    record(app, Step{Step::Kind::add, {{app.items.size() - 1, app.items.back()}}, {}});
     note_change(app);
 }
 
 void clear_records(App& app) {
-    app.items.clear();
+    if (!app.items.empty()) {
+        // The list itself goes into the step: undoing a clear of a long list copies nothing.
+        Step step{Step::Kind::clear, {}, std::move(app.items)};
+        app.items = {};
+        record(app, std::move(step));
+    }
     note_change(app);
 }
 
 void delete_record(App& app, std::uint64_t id) {
-    std::erase_if(app.items, [id](const Item& item) { return item.id == id; });
+    Step step{Step::Kind::remove, {}, {}};
+    std::size_t kept = 0;
+    for (std::size_t place = 0; place < app.items.size(); ++place) {
+        if (app.items[place].id == id) {
+            step.records.emplace_back(place, std::move(app.items[place]));
+        } else {
+            if (kept != place)
+                app.items[kept] = std::move(app.items[place]);
+            ++kept;
+        }
+    }
+    app.items.resize(kept);
+    if (!step.records.empty())
+        record(app, std::move(step));
+    note_change(app);
+}
+
+void set_dark(App& app, bool dark) {
+    if (app.dark == dark)
+        return;
+    app.dark = dark;
+    record(app, Step{Step::Kind::theme, {}, {}});
     note_change(app);
 }

@@ -108,3 +108,18 @@ void add_record(App& app);
 void clear_records(App& app);
 // Removes every record with this id; dirty is set either way.
 void delete_record(App& app, std::uint64_t id);
+// The dark or the light theme.
+void set_dark(App& app, bool dark);
+
+// --- Undo and redo (store/history.h) ---------------------------------------------------------
+
+// A record's title is about to change in an edit of its field: `before` is the title as it was.
+// The first change of a stretch of editing one field becomes a step; the rest join it.
+void note_title_edit(App& app, std::uint64_t id, std::string before);
+// The field is left: the stretch ends, and a stretch that changed nothing in the end leaves no step.
+void end_title_edit(App& app, std::uint64_t id);
+// Takes back the last change, or does again the last change taken back. Each is a change like any
+// other (dirty is set, the automatic save writes it); a record comes back at its place with its
+// id, and next_id never goes back. Nullopt when there is nothing to take back or do again.
+std::optional<Step::Kind> undo(App& app);
+std::optional<Step::Kind> redo(App& app);

@@ -1,0 +1,120 @@
+// Undo and redo: each step is taken back, or done again, in place, and moves over to the other
+// side of the history.
+
+#include <algorithm>
+#include <utility>
+
+#include "store/store.h"
+
+namespace {
+
+// The record with this id, at its old place where it still stands there.
+Item* find_record(App& app, std::size_t place, std::uint64_t id) {
+    if (place < app.items.size() && app.items[place].id == id)
+        return &app.items[place];
+    const auto found =
+        std::find_if(app.items.begin(), app.items.end(), [id](const Item& item) { return item.id == id; });
+    return found == app.items.end() ? nullptr : &*found;
+}
+
+// Puts the step's records back at their places, in the order of the places.
+void put_back(App& app, Step& step) {
+    for (auto& [place, item] : step.records) {
+        const auto at = app.items.begin() + static_cast<std::ptrdiff_t>(std::min(place, app.items.size()));
+        app.items.insert(at, std::move(item));
+    }
+}
+
+// Takes the step's records out of the list again, each by its id, into the step.
+void take_out(App& app, Step& step) {
+    for (auto record = step.records.rbegin(); record != step.records.rend(); ++record) {
+        Item* item = find_record(app, record->first, record->second.id);
+        if (item == nullptr)
+            continue;
+        record->second = std::move(*item);
+        app.items.erase(app.items.begin() + (item - app.items.data()));
+    }
+}
+
+// A step and its opposite differ only in which way it goes: an add taken back is a removal of the
+// same record, a clear taken back swaps the list back, an edit swaps the titles.
+void apply(App& app, Step& step, bool taking_back) {
+    switch (step.kind) {
+        case Step::Kind::add:
+            if (taking_back) {
+                take_out(app, step);
+            } else {
+                put_back(app, step);
+            }
+            break;
+        case Step::Kind::remove:
+            if (taking_back) {
+                put_back(app, step);
+            } else {
+                take_out(app, step);
+            }
+            break;
+        case Step::Kind::clear:
+            std::swap(app.items, step.list);
+            break;
+        case Step::Kind::edit:
+            for (auto& [place, other] : step.records) {
+                if (Item* item = find_record(app, place, other.id))
+                    std::swap(item->title, other.title);
+            }
+            break;
+        case Step::Kind::theme:
+            app.dark = !app.dark;
+            break;
+    }
+}
+
+std::optional<Step::Kind> move_step(App& app, std::vector<Step>& from, std::vector<Step>& to,
+                                    bool taking_back) {
+    app.history.editing.reset();
+    if (from.empty())
+        return std::nullopt;
+    Step step = std::move(from.back());
+    from.pop_back();
+    apply(app, step, taking_back);
+    const Step::Kind kind = step.kind;
+    to.push_back(std::move(step));
+    note_change(app);
+    return kind;
+}
+
+}  // namespace
+
+void note_title_edit(App& app, std::uint64_t id, std::string before) {
+    History& history = app.history;
+    if (history.editing == id)
+        return;
+    history.editing = id;
+    history.undone.clear();
+    const auto place = static_cast<std::size_t>(
+        std::find_if(app.items.begin(), app.items.end(), [id](const Item& item) { return item.id == id; }) -
+        app.items.begin());
+    history.done.push_back(Step{Step::Kind::edit, {{place, Item{id, std::move(before)}}}, {}});
+}
+
+void end_title_edit(App& app, std::uint64_t id) {
+    History& history = app.history;
+    if (history.editing != id)
+        return;
+    history.editing.reset();
+    // Typed and then taken back by the field's own undo, or by Escape: nothing to undo.
+    if (!history.done.empty() && history.done.back().kind == Step::Kind::edit) {
+        const auto& [place, before] = history.done.back().records.front();
+        const Item* item = find_record(app, place, id);
+        if (before.id == id && item != nullptr && item->title == before.title)
+            history.done.pop_back();
+    }
+}
+
+std::optional<Step::Kind> undo(App& app) {
+    return move_step(app, app.history.done, app.history.undone, true);
+}
+
+std::optional<Step::Kind> redo(App& app) {
+    return move_step(app, app.history.undone, app.history.done, false);
+}

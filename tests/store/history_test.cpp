@@ -1,0 +1,142 @@
+// Undo and redo of each kind of change: the state comes back exactly, records at their places with
+// their ids, next_id never goes back, and no step copies the list.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "store/store.h"
+
+namespace {
+
+App three_records() {
+    App app;
+    app.items = {{1, "первая"}, {2, "вторая 😀"}, {3, "третья"}};
+    app.next_id = 4;
+    return app;
+}
+
+// What undo and redo bring back: the list and the theme (next_id never goes back).
+struct Persisted {
+    std::vector<Item> items;
+    bool dark;
+    bool operator==(const Persisted&) const = default;
+};
+Persisted persisted(const App& app) {
+    return {app.items, app.dark};
+}
+
+struct Case {
+    const char* name;
+    Step::Kind kind;
+    std::function<void(App&)> change;
+};
+
+const Case cases[] = {
+    {"add", Step::Kind::add,
+     [](App& app) {
+         app.new_title = "новая";
+         add_record(app);
+     }},
+    {"delete in the middle", Step::Kind::remove, [](App& app) { delete_record(app, 2); }},
+    {"clear", Step::Kind::clear, [](App& app) { clear_records(app); }},
+    {"edit", Step::Kind::edit,
+     [](App& app) {
+         note_title_edit(app, 3, app.items[2].title);
+         app.items[2].title = "тре";
+         note_title_edit(app, 3, app.items[2].title);  // the same stretch: no step of its own
+         app.items[2].title = "тре 𝄞";
+         end_title_edit(app, 3);
+     }},
+    {"theme", Step::Kind::theme, [](App& app) { set_dark(app, false); }},
+};
+
+TEST(History, EachChangeIsTakenBackAndDoneAgainExactly) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        App app = three_records();
+        const Persisted before = persisted(app);
+        c.change(app);
+        const Persisted after = persisted(app);
+        const std::uint64_t next_id = app.next_id;
+        ASSERT_NE(after, before);
+        ASSERT_EQ(app.history.done.size(), 1u);
+
+        for (int round = 0; round < 2; ++round) {
+            app.dirty = false;
+            const std::uint64_t changes = app.changes;
+            EXPECT_EQ(undo(app), c.kind);
+            EXPECT_EQ(persisted(app), before);
+            EXPECT_TRUE(app.dirty);
+            EXPECT_EQ(app.changes, changes + 1);
+            app.dirty = false;
+            EXPECT_EQ(redo(app), c.kind);
+            EXPECT_EQ(persisted(app), after);
+            EXPECT_TRUE(app.dirty);
+            EXPECT_EQ(app.next_id, next_id);
+        }
+        EXPECT_EQ(undo(app), c.kind);
+        EXPECT_EQ(undo(app), std::nullopt) << "one step only";
+        EXPECT_EQ(persisted(app), before);
+    }
+}
+
+TEST(History, StepsAreTakenBackLastFirstAndANewChangeDropsWhatWasUndone) {
+    App app = three_records();
+    delete_record(app, 1);
+    app.new_title = "четвёртая";
+    add_record(app);
+    delete_record(app, 3);
+    EXPECT_EQ(undo(app), Step::Kind::remove);
+    EXPECT_EQ(undo(app), Step::Kind::add);
+    ASSERT_EQ(app.items.size(), 2u);
+    EXPECT_EQ(app.items[0].id, 2u);
+    EXPECT_EQ(app.items[1].id, 3u);
+    // An id handed out is never handed out again, even after its record was taken back.
+    EXPECT_EQ(app.next_id, 5u);
+    app.new_title = "пятая";
+    add_record(app);
+    EXPECT_EQ(app.items.back().id, 5u);
+    EXPECT_EQ(redo(app), std::nullopt) << "the new change dropped the undone steps";
+    EXPECT_EQ(undo(app), Step::Kind::add);
+    EXPECT_EQ(undo(app), Step::Kind::remove);
+    EXPECT_EQ(app.items.front().id, 1u) << "the first record came back at its place";
+    EXPECT_EQ(undo(app), std::nullopt);
+}
+
+TEST(History, ClearingAndTakingItBackMovesTheListWithoutCopyingIt) {
+    App app;
+    for (std::uint64_t id = 1; id <= 1000; ++id)
+        app.items.push_back({id, "запись " + std::to_string(id)});
+    const Item* records = app.items.data();
+    const char* first_title = app.items.front().title.data();
+    clear_records(app);
+    EXPECT_TRUE(app.items.empty());
+    EXPECT_EQ(app.history.done.back().list.data(), records);
+    undo(app);
+    EXPECT_EQ(app.items.data(), records);
+    EXPECT_EQ(app.items.front().title.data(), first_title);
+    EXPECT_EQ(app.items.size(), 1000u);
+}
+
+TEST(History, ChangesThatChangeNothingLeaveNoStep) {
+    App app = three_records();
+    delete_record(app, 99);
+    set_dark(app, app.dark);
+    App empty;
+    clear_records(empty);
+    // An edit typed and then taken back within the field.
+    note_title_edit(app, 1, app.items[0].title);
+    app.items[0].title += "x";
+    app.items[0].title.pop_back();
+    end_title_edit(app, 1);
+    EXPECT_TRUE(app.history.done.empty());
+    EXPECT_TRUE(empty.history.done.empty());
+    EXPECT_EQ(undo(app), std::nullopt);
+    // The empty clear still counts as a change to be saved, as before.
+    EXPECT_TRUE(empty.dirty);
+}
+
+}  // namespace
