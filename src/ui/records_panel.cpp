@@ -132,8 +132,15 @@ void record_row(const RowMetrics& metrics, App& app, std::size_t index,
     ImGui::PushID(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(item.id)));
     ImGui::PushID(row_occurrence(app, index));
     place_left(row, ImVec2(pt(420.0f), metrics.field_height));
-    if (text_field("##title", &item.title, nullptr, pt(420.0f)).changed)
+    FieldResponse field = text_field("##title", &item.title, nullptr, pt(420.0f));
+    if (field.changed) {
+        // One step of undo for a stretch of editing this field, holding the title before it.
+        if (field.before)
+            note_title_edit(app, item.id, std::move(*field.before));
         note_change(app);
+    }
+    if (field.deactivated)
+        end_title_edit(app, item.id);
 
     place_left(row, metrics.delete_size);
     if (small_button(delete_text))

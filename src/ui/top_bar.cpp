@@ -73,9 +73,8 @@ void top_bar(const ImRect& area, App& app, double now) {
     const char* theme_text = app.dark ? dark_theme_text : light_theme_text;
     place_right(row, button_size(theme_text));
     if (button(theme_text)) {
-        app.dark = !app.dark;
+        set_dark(app, !app.dark);
         apply_theme(app.dark);
-        note_change(app);
     }
 
     place_right(row, button_size(folder_text));

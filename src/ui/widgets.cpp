@@ -49,11 +49,21 @@ class FontScope {
 };
 
 // ImGui edits the field's text in the string's own buffer and asks for room as the text grows.
-int grow_string(ImGuiInputTextCallbackData* data) {
+struct FieldEdit {
+    std::string* text;
+    FieldResponse* response;
+};
+
+// ImGui edits the field's text in a copy of its own and writes it into the string's buffer at the
+// end of the frame's input, asking for room as the text grows; when it reports an edit, the
+// string still holds the text before it.
+int field_callback(ImGuiInputTextCallbackData* data) {
+    auto* edit = static_cast<FieldEdit*>(data->UserData);
     if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
-        auto* text = static_cast<std::string*>(data->UserData);
-        text->resize(static_cast<std::size_t>(data->BufTextLen));
-        data->Buf = text->data();
+        edit->text->resize(static_cast<std::size_t>(data->BufTextLen));
+        data->Buf = edit->text->data();
+    } else if (data->EventFlag == ImGuiInputTextFlags_CallbackEdit && !edit->response->before) {
+        edit->response->before = *edit->text;
     }
     return 0;
 }
@@ -158,11 +168,13 @@ FieldResponse text_field(const char* imgui_label, std::string* text, const char*
     FontScope font_scope(ui_font(body_text_size));
     ImGui::SetNextItemWidth(width);
     FieldResponse response;
+    FieldEdit edit{text, &response};
     char* const buffer = text->data();
     const std::size_t room = text->capacity() + 1;
     response.changed =
         ImGui::InputTextEx(imgui_label, hint, buffer, static_cast<int>(room), ImVec2(0.0f, 0.0f),
-                           ImGuiInputTextFlags_CallbackResize, grow_string, text);
+                           ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_CallbackEdit,
+                           field_callback, &edit);
     if (response.changed) {
         // The text is what ImGui wrote, up to its terminator. The length it announced beforehand
         // is its own count of the edited text, which must never leave NULs or a cut in the title.

@@ -6,6 +6,7 @@
 #include <imgui.h>
 
 #include <cfloat>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,8 @@ bool checkbox(const char* text, bool* value);
 struct FieldResponse {
     bool changed = false;
     bool deactivated = false;  // lost keyboard focus in this frame
+    // The text as it was before this frame's typing, pasting or deleting changed it.
+    std::optional<std::string> before;
 };
 float text_field_height();
 // `imgui_label` is the field's hidden ImGui label ("##name"); `hint` may be null.
