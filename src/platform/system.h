@@ -44,7 +44,8 @@ std::vector<path> folder_entries(const path& folder);
 // A path as UTF-8 for display; what is not valid Unicode becomes U+FFFD.
 std::string display_path(const path& p);
 
-// The system's message for an error code, trailing white space removed, then " (os error N)".
+// The system's message for an error code, trailing white space removed, then " (os error N)";
+// "неизвестная ошибка" where the system has no message for the code.
 std::string os_error_text(int code);
 
 // Local date and time as "YYYYMMDD-HHMMSS", for names of files set aside.

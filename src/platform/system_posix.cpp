@@ -14,12 +14,24 @@ namespace platform {
 
 namespace {
 
-// Both flavours of strerror_r: the GNU one returns the text, the XSI one fills the buffer.
+// Both flavours of strerror_r: the GNU one returns the text, the XSI one fills the buffer and
+// fails for a code it does not know.
 [[maybe_unused]] const char* strerror_result(char* returned, const char*) {
     return returned;
 }
 [[maybe_unused]] const char* strerror_result(int returned, const char* buffer) {
     return returned == 0 ? buffer : nullptr;
+}
+
+// GNU's strerror_r makes up "Unknown error N" for a code it does not know; its list of names
+// tells them apart.
+bool known_error(int code) {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 32))
+    return strerrorname_np(code) != nullptr;
+#else
+    (void)code;
+    return true;
+#endif
 }
 
 // stat, repeated while a signal interrupts it (a network file system may be interrupted).
@@ -101,10 +113,14 @@ std::string display_path(const path& p) {
 
 std::string os_error_text(int code) {
     char buffer[256] = {};
-    const char* message = strerror_result(strerror_r(code, buffer, sizeof buffer), buffer);
-    std::string text = message != nullptr ? message : "Unknown error " + std::to_string(code);
+    const char* message =
+        known_error(code) ? strerror_result(strerror_r(code, buffer, sizeof buffer), buffer) : nullptr;
+    std::string text = message != nullptr ? message : "";
     while (!text.empty() && std::strchr(" \t\r\n\f", text.back()) != nullptr) {
         text.pop_back();
+    }
+    if (text.empty()) {
+        text = "неизвестная ошибка";
     }
     return text + " (os error " + std::to_string(code) + ")";
 }

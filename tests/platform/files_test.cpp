@@ -15,6 +15,12 @@ TEST(OsErrorText, SystemMessageThenTheCode) {
     const std::string message = text.substr(0, text.size() - tail.size());
     ASSERT_FALSE(message.empty());
     EXPECT_EQ(message.find_last_not_of(" \t\r\n\f"), message.size() - 1) << "trailing white space: " << text;
+    EXPECT_NE(message, "неизвестная ошибка") << "the system has a message for 2";
+}
+
+// A code the system has no message for: the same Russian words on every system.
+TEST(OsErrorText, CodeTheSystemDoesNotKnowIsSaidInRussian) {
+    EXPECT_EQ(platform::os_error_text(0x3FFFFF00), "неизвестная ошибка (os error 1073741568)");
 }
 
 #ifndef _WIN32
