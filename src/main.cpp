@@ -11,7 +11,8 @@
 #include <thread>
 #include <utility>
 
-#include "platform/platform.h"
+#include "platform/processes.h"
+#include "platform/single_instance.h"
 #include "result.h"
 #include "shell/shell.h"
 #include "store/store.h"

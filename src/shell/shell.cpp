@@ -17,7 +17,6 @@
 #endif
 
 #include "app.h"
-#include "platform/platform.h"
 #include "shell/frame_clock.h"
 #include "shell/glfw_input.h"
 #include "store/store.h"

@@ -10,7 +10,8 @@
 #include <fstream>
 
 #include "frame_harness.h"
-#include "platform/platform.h"
+#include "platform/fault_injection.h"
+#include "platform/system.h"
 #include "store/store.h"
 #include "ui/theme.h"
 

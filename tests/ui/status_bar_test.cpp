@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "frame_harness.h"
-#include "platform/platform.h"
+#include "platform/system.h"
 #include "store/store.h"
 
 namespace {
