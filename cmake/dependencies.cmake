@@ -42,9 +42,9 @@ endif()
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SIMDJSON REQUIRED IMPORTED_TARGET simdjson)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
-# Only to find and raise the window of a copy already running.
-pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 if(TAMBRIK_BUILD_GUI)
+    # Only to find and raise the window of a copy already running.
+    pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
     pkg_check_modules(GLFW REQUIRED IMPORTED_TARGET glfw3)
     find_package(OpenGL REQUIRED)
 endif()

@@ -1,4 +1,5 @@
-// The entry: configures the one window and runs the shell until the window is closed.
+// The entry: configures the one window, tells the shell what the program does in it (its hooks),
+// and runs the shell until the window is closed.
 
 #include <condition_variable>
 #include <cstdio>
@@ -11,10 +12,13 @@
 #include <thread>
 #include <utility>
 
-#include "platform/platform.h"
+#include "app.h"
+#include "platform/processes.h"
+#include "platform/single_instance.h"
 #include "result.h"
 #include "shell/shell.h"
 #include "store/store.h"
+#include "ui/fonts.h"
 #include "ui/ui.h"
 
 namespace {
@@ -88,10 +92,19 @@ Result<void> run_app() {
     options.height = 680.0f;
     options.min_width = 720.0f;
     options.min_height = 480.0f;
-    return shell::run(
-        app_name, options, [](ImGuiContext* ctx, float content_scale, const std::function<void()>& fonts_in) {
-            return create_app(ctx, content_scale, fonts_in, [] { return wait_for(*data_read); });
-        });
+
+    // The shell owns the window; the program's state lives here, and the hooks reach it.
+    App app;
+    shell::AppHooks hooks;
+    hooks.load_fonts = install_fonts_and_style;
+    hooks.create = [&] { app = create_app(wait_for(*data_read)); };
+    hooks.frame = [&](ImGuiContext* ctx, const FrameInput& input) { update_frame(app, ctx, input); };
+    hooks.next_deadline = [&](double now) { return next_deadline(app, now); };
+    hooks.rescale = [&](float content_scale) { rescale_fonts_and_style(app, content_scale); };
+    hooks.font_atlas_stale = font_atlas_stale;
+    hooks.rebuild_font_atlas = rebuild_font_atlas;
+    hooks.close_requested = [&] { return answer_close_request(app); };
+    return shell::run(app_name, options, hooks);
 }
 
 int main() {

@@ -12,7 +12,8 @@
 #include <random>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/fault_injection.h"
+#include "platform/files.h"
 #include "store/store.h"
 
 namespace fs = std::filesystem;

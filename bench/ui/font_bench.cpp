@@ -12,7 +12,6 @@
 #include <string>
 
 #include "app.h"
-#include "platform/platform.h"
 #include "store/store.h"
 #include "ui/fonts.h"
 #include "ui/theme.h"

@@ -13,7 +13,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "platform/platform.h"
+#include "platform/fault_injection.h"
 
 namespace platform {
 

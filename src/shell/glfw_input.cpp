@@ -27,7 +27,7 @@ KeyAction key_action(int action) {
 }
 
 void on_key(GLFWwindow* window, int key, int /*scancode*/, int action, int mods) {
-    push(window, key_event(key, key_action(action), (mods & GLFW_MOD_CONTROL) != 0));
+    push(window, key_event(key, key_action(action), mods));
 }
 void on_char(GLFWwindow* window, unsigned int code_point) {
     push(window, character_event(code_point));
@@ -67,18 +67,73 @@ void on_content_scale(GLFWwindow* window, float, float) {
     events.woken = true;
 }
 
-Key frame_key(int code) {
+// GLFW's key codes for letters, digits and F1-F12 run in order, as ours do.
+constexpr bool same_run(int first_code, int last_code, Key first, Key last) {
+    return last_code - first_code == static_cast<int>(last) - static_cast<int>(first);
+}
+static_assert(same_run(GLFW_KEY_A, GLFW_KEY_Z, Key::a, Key::z));
+static_assert(same_run(GLFW_KEY_0, GLFW_KEY_9, Key::digit_0, Key::digit_9));
+static_assert(same_run(GLFW_KEY_F1, GLFW_KEY_F12, Key::f1, Key::f12));
+
+Key key_in_range(int code, int first_code, Key first_key) {
+    return static_cast<Key>(static_cast<int>(first_key) + (code - first_code));
+}
+
+Key key_of(int code) {
+    if (code >= GLFW_KEY_A && code <= GLFW_KEY_Z)
+        return key_in_range(code, GLFW_KEY_A, Key::a);
+    if (code >= GLFW_KEY_0 && code <= GLFW_KEY_9)
+        return key_in_range(code, GLFW_KEY_0, Key::digit_0);
+    if (code >= GLFW_KEY_F1 && code <= GLFW_KEY_F12)
+        return key_in_range(code, GLFW_KEY_F1, Key::f1);
     switch (code) {
-        case GLFW_KEY_S:
-            return Key::s;
-        case GLFW_KEY_N:
-            return Key::n;
+        case GLFW_KEY_SPACE:
+            return Key::space;
         case GLFW_KEY_ENTER:
         case GLFW_KEY_KP_ENTER:
             return Key::enter;
+        case GLFW_KEY_TAB:
+            return Key::tab;
+        case GLFW_KEY_ESCAPE:
+            return Key::escape;
+        case GLFW_KEY_BACKSPACE:
+            return Key::backspace;
+        case GLFW_KEY_DELETE:
+            return Key::delete_key;
+        case GLFW_KEY_INSERT:
+            return Key::insert;
+        case GLFW_KEY_LEFT:
+            return Key::left;
+        case GLFW_KEY_RIGHT:
+            return Key::right;
+        case GLFW_KEY_UP:
+            return Key::up;
+        case GLFW_KEY_DOWN:
+            return Key::down;
+        case GLFW_KEY_HOME:
+            return Key::home;
+        case GLFW_KEY_END:
+            return Key::end;
+        case GLFW_KEY_PAGE_UP:
+            return Key::page_up;
+        case GLFW_KEY_PAGE_DOWN:
+            return Key::page_down;
         default:
             return Key::other;
     }
+}
+
+Mods mods_of(int glfw_mods) {
+    Mods mods = 0;
+    if (glfw_mods & GLFW_MOD_CONTROL)
+        mods |= mod_ctrl;
+    if (glfw_mods & GLFW_MOD_SHIFT)
+        mods |= mod_shift;
+    if (glfw_mods & GLFW_MOD_ALT)
+        mods |= mod_alt;
+    if (glfw_mods & GLFW_MOD_SUPER)
+        mods |= mod_super;
+    return mods;
 }
 
 bool down(const InputState& state, int key) {
@@ -140,9 +195,9 @@ std::vector<KeyDown> hand_frame_to_imgui(const FrameEvents& frame, const InputSt
 
     std::vector<KeyDown> key_downs;
     for (const KeyPressEvent& press : frame.key_downs) {
-        const Key key = frame_key(press.code);
+        const Key key = key_of(press.code);
         if (key != Key::other)
-            key_downs.push_back({key, press.ctrl});
+            key_downs.push_back({key, mods_of(press.mods)});
     }
     return key_downs;
 }

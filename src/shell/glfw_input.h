@@ -5,8 +5,8 @@
 #include <functional>
 #include <vector>
 
+#include "keys.h"
 #include "shell/input_queue.h"
-#include "ui/ui.h"
 
 struct GLFWwindow;
 
@@ -29,7 +29,8 @@ void connect_window_events(GLFWwindow* window, WindowEvents& events);
 
 // Hands one frame's events and the resulting key, button and cursor state to ImGui. Call it after
 // ImGui_ImplGlfw_NewFrame (which polls the mouse itself) and before ImGui::NewFrame. Returns the
-// frame's key-down events of S, N and Enter.
+// frame's key-downs in GLFW's words translated into our own (keys.h), in order; keys that have no
+// name there are left out.
 std::vector<KeyDown> hand_frame_to_imgui(const FrameEvents& frame, const InputState& state);
 
 }  // namespace shell

@@ -2,12 +2,12 @@
 
 namespace shell {
 
-InputEvent key_event(int code, KeyAction action, bool ctrl) {
+InputEvent key_event(int code, KeyAction action, int mods) {
     InputEvent event;
     event.kind = InputKind::key;
     event.code = code;
     event.action = action;
-    event.ctrl = ctrl;
+    event.mods = mods;
     return event;
 }
 
@@ -78,7 +78,7 @@ FrameEvents InputQueue::take_frame() {
                     state_.keys_down[event.code] = down;
                 }
                 if (down)
-                    frame.key_downs.push_back({event.code, event.ctrl});
+                    frame.key_downs.push_back({event.code, event.mods});
                 if (down && event.code == focus_key_) {
                     // Keys that follow belong to the field the focus moves to.
                     ends_frame = true;

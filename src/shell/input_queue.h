@@ -19,12 +19,12 @@ struct InputEvent {
     InputKind kind = InputKind::key;
     int code = 0;                         // key code, mouse button, or character code point
     KeyAction action = KeyAction::press;  // keys and mouse buttons
-    bool ctrl = false;                    // Ctrl was held (the key event's modifiers)
+    int mods = 0;                         // keys: the modifiers held, as the window system gives them
     double x = 0.0, y = 0.0;              // cursor position or scroll offsets
     bool on = false;                      // focus gained, cursor entered
 };
 
-InputEvent key_event(int code, KeyAction action, bool ctrl);
+InputEvent key_event(int code, KeyAction action, int mods);
 InputEvent character_event(std::uint32_t code_point);
 InputEvent mouse_button_event(int button, KeyAction action);
 InputEvent cursor_position_event(double x, double y);
@@ -48,7 +48,7 @@ struct InputState {
 
 struct KeyPressEvent {
     int code = 0;
-    bool ctrl = false;
+    int mods = 0;
 };
 
 // What one frame's events bring besides the state.

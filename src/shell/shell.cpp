@@ -9,21 +9,17 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__) && defined(__linux__)
 #include <dlfcn.h>
 #include <link.h>
 #endif
 
-#include "app.h"
-#include "platform/platform.h"
 #include "shell/frame_clock.h"
 #include "shell/glfw_input.h"
-#include "store/store.h"
-#include "ui/fonts.h"
-#include "ui/theme.h"
-#include "ui/ui.h"
 
 namespace shell {
 namespace {
@@ -118,14 +114,13 @@ void upload_font_texture() {
     ImGui::GetIO().Fonts->ClearTexData();
 }
 
-// Fonts are rasterised for one scale; a monitor with another scale needs them anew, with the
-// characters already in use.
-void rescale(const App& app, float scale) {
-    rescale_fonts(scale);
+// The atlas takes in the characters that the frames met and it lacks; true where it had to.
+bool update_fonts(const AppHooks& hooks) {
+    if (!hooks.font_atlas_stale())
+        return false;
+    hooks.rebuild_font_atlas();
     upload_font_texture();
-    ImGui::GetStyle() = ImGuiStyle();
-    install_style(scale);
-    apply_theme(app.dark);
+    return true;
 }
 
 #if defined(__SANITIZE_ADDRESS__) && defined(__linux__)
@@ -154,31 +149,25 @@ struct Shell {
     FrameClock clock;
 };
 
-void lay_out_frame(Shell& shell, App& app, const FrameEvents& frame) {
+void lay_out_frame(Shell& shell, const AppHooks& hooks, const FrameEvents& frame) {
     ImGui_ImplOpenGL3_NewFrame();  // makes the font texture at the first frame
     ImGui::GetIO().Fonts->ClearTexData();
     ImGui_ImplGlfw_NewFrame();
     ImGui::GetIO().DeltaTime = shell.clock.start_frame(glfwGetTime(), ImGui::GetTime());
     const std::vector<KeyDown> key_downs = hand_frame_to_imgui(frame, shell.events.input.state());
     ImGui::NewFrame();
-    update_frame(app, shell.ctx, FrameInput{key_downs});
+    hooks.frame(shell.ctx, FrameInput{key_downs});
     ImGui::Render();
 }
 
-void run_frame(Shell& shell, App& app) {
-    if (font_atlas_stale()) {
-        rebuild_font_atlas();
-        upload_font_texture();
-    }
-    lay_out_frame(shell, app, shell.events.input.take_frame());
+void run_frame(Shell& shell, const AppHooks& hooks) {
+    update_fonts(hooks);
+    lay_out_frame(shell, hooks, shell.events.input.take_frame());
     // A frame that met characters the atlas lacks is not shown: the atlas takes them in and the
     // frame is laid out once more, with no new input, so that a character some installed font has
     // never shows as "�", not even for one frame.
-    if (font_atlas_stale()) {
-        rebuild_font_atlas();
-        upload_font_texture();
-        lay_out_frame(shell, app, FrameEvents{});
-    }
+    if (update_fonts(hooks))
+        lay_out_frame(shell, hooks, FrameEvents{});
 
     int width = 0, height = 0;
     glfwGetFramebufferSize(shell.window, &width, &height);
@@ -204,24 +193,25 @@ void wait_for_events(const FrameClock& clock, double deadline) {
     }
 }
 
-void draw(Shell& shell, App& app, const WindowOptions& options) {
+void draw(Shell& shell, const AppHooks& hooks, const WindowOptions& options) {
     if (shell.events.scale_changed) {
         shell.events.scale_changed = false;
         const float scale = window_content_scale(shell.window);
         set_size_limits(shell.window, options, scale);
-        rescale(app, scale);
+        // Fonts are rasterised for one scale: the texture follows them.
+        hooks.rescale(scale);
+        upload_font_texture();
     }
-    run_frame(shell, app);
+    run_frame(shell, hooks);
 }
 
-// Runs frames until a request to close is answered with the end (answer_close_request): the
-// unsaved changes written, or a close asked for again. Returns the last save's failure, if any.
-Result<void> run_loop(Shell& shell, App& app, const WindowOptions& options) {
-    shell.events.redraw = [&] { draw(shell, app, options); };
+// Runs frames until a request to close is answered with an outcome, which it returns.
+Result<void> run_loop(Shell& shell, const AppHooks& hooks, const WindowOptions& options) {
+    shell.events.redraw = [&] { draw(shell, hooks, options); };
     int frames_owed = frames_after_input;  // the first frames size the panels from their contents
     for (;;) {
         const bool idle = frames_owed == 0 && !shell.events.input.has_pending();
-        const double deadline = next_deadline(app, shell.clock.input_time(glfwGetTime()));
+        const double deadline = hooks.next_deadline(shell.clock.input_time(glfwGetTime()));
         if (idle) {
             wait_for_events(shell.clock, deadline);
         } else {
@@ -230,15 +220,14 @@ Result<void> run_loop(Shell& shell, App& app, const WindowOptions& options) {
         if (stop_requested.exchange(false))
             glfwSetWindowShouldClose(shell.window, GLFW_TRUE);
         if (glfwWindowShouldClose(shell.window)) {
-            // Input that came before the close request still reaches the App (a title being typed).
+            // Input that came before the close request still reaches the frame (a title being typed).
             while (shell.events.input.has_pending())
-                draw(shell, app, options);
-            CloseAnswer answer = answer_close_request(app);
-            if (answer.close) {
+                draw(shell, hooks, options);
+            if (CloseAnswer outcome = hooks.close_requested()) {
                 shell.events.redraw = nullptr;
-                return std::move(answer.unsaved);
+                return std::move(*outcome);
             }
-            // The window stays, and says why.
+            // The window stays; the frame says why.
             glfwSetWindowShouldClose(shell.window, GLFW_FALSE);
             frames_owed = frames_after_input;
             continue;
@@ -251,11 +240,11 @@ Result<void> run_loop(Shell& shell, App& app, const WindowOptions& options) {
         // A wake-up for an event nobody listens to draws nothing.
         if (frames_owed == 0 && !shell.events.input.has_pending() && !due)
             continue;
-        draw(shell, app, options);
+        draw(shell, hooks, options);
         if (frames_owed > 0)
             --frames_owed;
         // Characters met by the frame laid out again (a window that opened in it) come next frame.
-        if (font_atlas_stale())
+        if (hooks.font_atlas_stale())
             frames_owed = std::max(frames_owed, 1);
     }
 }
@@ -269,7 +258,7 @@ void request_stop() {
         glfwPostEmptyEvent();
 }
 
-Result<void> run(const std::string& app_name, const WindowOptions& options, AppCreator create) {
+Result<void> run(const std::string& app_name, const WindowOptions& options, const AppHooks& hooks) {
     glfwSetErrorCallback(remember_glfw_error);
     if (!glfwInit())
         return glfw_failure("GLFW could not start");
@@ -304,8 +293,12 @@ Result<void> run(const std::string& app_name, const WindowOptions& options, AppC
     }
     connect_window_events(shell.window, shell.events);
 
-    App app = create(shell.ctx, scale, [] { ImGui_ImplOpenGL3_CreateDeviceObjects(); });
-    Result<void> ended = run_loop(shell, app, options);
+    // The renderer's shaders and font texture are made before create, which may wait for the
+    // program's data: a file still being read on another thread goes on meanwhile.
+    hooks.load_fonts(scale);
+    ImGui_ImplOpenGL3_CreateDeviceObjects();
+    hooks.create();
+    Result<void> ended = run_loop(shell, hooks, options);
 
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplGlfw_Shutdown();

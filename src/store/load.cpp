@@ -8,7 +8,9 @@
 #include <new>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/processes.h"
+#include "platform/system.h"
 #include "store/envelope_pieces.h"
 #include "store/store.h"
 

@@ -1,6 +1,6 @@
 // Where the data file lies: beside the executable, so that each copy of the program keeps its own.
 
-#include "platform/platform.h"
+#include "platform/system.h"
 #include "store/store.h"
 
 namespace {

@@ -2,7 +2,9 @@
 // temporary file beside it, is put on the disk and then replaces the data file by a rename. A
 // failed save leaves the data file whole.
 
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/processes.h"
+#include "platform/system.h"
 #include "store/envelope_pieces.h"
 #include "store/store.h"
 

@@ -1,6 +1,6 @@
 #include <imgui.h>
 
-#include <functional>
+#include <utility>
 
 #include "app.h"
 #include "store/store.h"
@@ -8,14 +8,21 @@
 #include "ui/theme.h"
 #include "ui/ui.h"
 
-App create_app(ImGuiContext* ctx, float content_scale, const std::function<void()>& fonts_in,
-               const std::function<DataFileRead()>& data_read) {
-    ImGui::SetCurrentContext(ctx);
+void install_fonts_and_style(float content_scale) {
     install_fonts(content_scale);
     // The spacing goes in before the colours: the theme only replaces colours.
     install_style(content_scale);
-    fonts_in();
-    App app = app_from_read(data_read());
+}
+
+App create_app(DataFileRead read) {
+    App app = app_from_read(std::move(read));
     apply_theme(app.dark);
     return app;
+}
+
+void rescale_fonts_and_style(const App& app, float content_scale) {
+    rescale_fonts(content_scale);
+    ImGui::GetStyle() = ImGuiStyle();
+    install_style(content_scale);
+    apply_theme(app.dark);
 }

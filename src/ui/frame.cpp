@@ -7,15 +7,11 @@
 #include "app.h"
 #include "store/store.h"
 #include "ui/panels.h"
+#include "ui/shortcuts.h"
 #include "ui/theme.h"
 #include "ui/ui.h"
 
 namespace {
-
-bool has_ctrl_key_down(const FrameInput& input, Key key) {
-    return std::any_of(input.key_downs.begin(), input.key_downs.end(),
-                       [key](const KeyDown& down) { return down.key == key && down.ctrl; });
-}
 
 void save_automatically(App& app, double now) {
     if (!autosave_waiting(app) || !(now - app.last_autosave > autosave_delay))
@@ -77,30 +73,25 @@ void lay_out_panels(App& app, const FrameInput& input, double now) {
 
 }  // namespace
 
-CloseAnswer answer_close_request(App& app) {
+std::optional<Result<void>> answer_close_request(App& app) {
     if (!app.dirty)
-        return {};
+        return Result<void>{};
     const Result<Saved> saved = save_app(app);
     if (saved)
-        return {};
+        return Result<void>{};
     if (app.close_refused)
-        return {true, Failure{saved.error()}};
+        return Result<void>{Failure{saved.error()}};
     app.close_refused = true;
     app.error_text =
         "Изменения не сохранены (" + saved.error() + "); закрытие ещё раз завершит программу без них";
-    return {false, {}};
+    return std::nullopt;
 }
 
 void update_frame(App& app, ImGuiContext* ctx, const FrameInput& input) {
     ImGui::SetCurrentContext(ctx);
     const double now = ImGui::GetTime();
 
-    if (has_ctrl_key_down(input, Key::s))
-        save_now(app, now);
-    if (has_ctrl_key_down(input, Key::n)) {
-        add_record(app);
-        note_list_change(app, ListChange::appended);
-    }
+    run_shortcuts(app, input, now);
     save_automatically(app, now);
 
     lay_out_panels(app, input, now);

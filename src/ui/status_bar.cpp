@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app.h"
-#include "platform/platform.h"
+#include "platform/system.h"
 #include "store/store.h"
 #include "ui/fonts.h"
 #include "ui/panels.h"

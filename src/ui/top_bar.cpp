@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "app.h"
-#include "platform/platform.h"
+#include "platform/processes.h"
 #include "store/store.h"
 #include "ui/fonts.h"
 #include "ui/panels.h"

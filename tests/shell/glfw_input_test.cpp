@@ -5,6 +5,8 @@
 #include <imgui.h>
 
 #include <cfloat>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -20,23 +22,41 @@ class HandFrameToImGui : public ::testing::Test {
     ImGuiContext* ctx_ = ImGui::CreateContext();
 };
 
-TEST_F(HandFrameToImGui, PassesOnlyTheShortcutKeysWithTheirCtrlFlag) {
+// GLFW's key codes and modifier bits become the frame's own; keys with no name of ours stay out.
+TEST_F(HandFrameToImGui, KeyDownsReachTheFrameInItsOwnWords) {
+    struct Case {
+        int code, glfw_mods;
+        Key key;
+        Mods mods;
+    };
+    const Case cases[] = {
+        {GLFW_KEY_S, GLFW_MOD_CONTROL, Key::s, mod_ctrl},
+        {GLFW_KEY_A, 0, Key::a, 0},
+        {GLFW_KEY_Z, GLFW_MOD_CONTROL | GLFW_MOD_SHIFT, Key::z, mod_ctrl | mod_shift},
+        {GLFW_KEY_N, GLFW_MOD_ALT | GLFW_MOD_SUPER | GLFW_MOD_CAPS_LOCK, Key::n, mod_alt | mod_super},
+        {GLFW_KEY_0, 0, Key::digit_0, 0},
+        {GLFW_KEY_9, 0, Key::digit_9, 0},
+        {GLFW_KEY_F1, 0, Key::f1, 0},
+        {GLFW_KEY_F12, GLFW_MOD_SHIFT, Key::f12, mod_shift},
+        {GLFW_KEY_ENTER, 0, Key::enter, 0},
+        {GLFW_KEY_KP_ENTER, GLFW_MOD_CONTROL, Key::enter, mod_ctrl},
+        {GLFW_KEY_TAB, GLFW_MOD_SHIFT, Key::tab, mod_shift},
+        {GLFW_KEY_ESCAPE, 0, Key::escape, 0},
+        {GLFW_KEY_DELETE, 0, Key::delete_key, 0},
+        {GLFW_KEY_PAGE_DOWN, 0, Key::page_down, 0},
+    };
     FrameEvents frame;
-    frame.key_downs = {{GLFW_KEY_LEFT_CONTROL, false},
-                       {GLFW_KEY_S, true},
-                       {GLFW_KEY_A, true},
-                       {GLFW_KEY_N, true},
-                       {GLFW_KEY_ENTER, false},
-                       {GLFW_KEY_KP_ENTER, true},
-                       {GLFW_KEY_UNKNOWN, false}};
+    // Left out: the modifier keys themselves, keys we have no name for, an unknown key.
+    frame.key_downs = {
+        {GLFW_KEY_LEFT_CONTROL, 0}, {GLFW_KEY_F13, 0}, {GLFW_KEY_KP_5, 0}, {GLFW_KEY_UNKNOWN, 0}};
+    for (const Case& c : cases)
+        frame.key_downs.push_back({c.code, c.glfw_mods});
     const std::vector<KeyDown> keys = shell::hand_frame_to_imgui(frame, InputState{});
-    ASSERT_EQ(keys.size(), 4u);
-    EXPECT_EQ(keys[0].key, Key::s);
-    EXPECT_TRUE(keys[0].ctrl);
-    EXPECT_EQ(keys[1].key, Key::n);
-    EXPECT_EQ(keys[2].key, Key::enter);
-    EXPECT_FALSE(keys[2].ctrl);
-    EXPECT_EQ(keys[3].key, Key::enter);
+    ASSERT_EQ(keys.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(keys[i].key, cases[i].key) << "GLFW key " << cases[i].code;
+        EXPECT_EQ(keys[i].mods, cases[i].mods) << "GLFW key " << cases[i].code;
+    }
 }
 
 TEST_F(HandFrameToImGui, HeldKeysAndButtonsBecomeImGuiState) {

@@ -16,11 +16,12 @@ constexpr int key_ctrl = 341;
 constexpr int key_s = 83;
 constexpr int key_tab = 258;
 constexpr int left_button = 0;
+constexpr int ctrl_held = 0x0002;  // the modifiers as GLFW gives them: the queue only carries them
 
 TEST(InputQueue, KeyPressedAndReleasedBetweenFramesIsDownForOneFrame) {
     InputQueue queue;
-    queue.push(shell::key_event(key_enter, KeyAction::press, false));
-    queue.push(shell::key_event(key_enter, KeyAction::release, false));
+    queue.push(shell::key_event(key_enter, KeyAction::press, 0));
+    queue.push(shell::key_event(key_enter, KeyAction::release, 0));
 
     const FrameEvents first = queue.take_frame();
     EXPECT_TRUE(queue.state().keys_down[key_enter]);
@@ -36,8 +37,8 @@ TEST(InputQueue, KeyPressedAndReleasedBetweenFramesIsDownForOneFrame) {
 TEST(InputQueue, EveryPressOfAFastDoublePressReachesItsOwnFrame) {
     InputQueue queue;
     for (int i = 0; i < 2; ++i) {
-        queue.push(shell::key_event(key_enter, KeyAction::press, false));
-        queue.push(shell::key_event(key_enter, KeyAction::release, false));
+        queue.push(shell::key_event(key_enter, KeyAction::press, 0));
+        queue.push(shell::key_event(key_enter, KeyAction::release, 0));
     }
     std::vector<bool> down_per_frame;
     int presses = 0;
@@ -52,12 +53,12 @@ TEST(InputQueue, EveryPressOfAFastDoublePressReachesItsOwnFrame) {
 TEST(InputQueue, OtherKeysAndCharactersKeepTheirOrderAcrossTheCut) {
     InputQueue queue;
     // "ab" typed faster than a frame: the release of a ends the first frame.
-    queue.push(shell::key_event(key_a, KeyAction::press, false));
+    queue.push(shell::key_event(key_a, KeyAction::press, 0));
     queue.push(shell::character_event('a'));
-    queue.push(shell::key_event(key_a, KeyAction::release, false));
-    queue.push(shell::key_event(key_a + 1, KeyAction::press, false));
+    queue.push(shell::key_event(key_a, KeyAction::release, 0));
+    queue.push(shell::key_event(key_a + 1, KeyAction::press, 0));
     queue.push(shell::character_event('b'));
-    queue.push(shell::key_event(key_a + 1, KeyAction::release, false));
+    queue.push(shell::key_event(key_a + 1, KeyAction::release, 0));
 
     const FrameEvents first = queue.take_frame();
     EXPECT_EQ(first.characters, std::vector<std::uint32_t>{'a'});
@@ -70,22 +71,22 @@ TEST(InputQueue, OtherKeysAndCharactersKeepTheirOrderAcrossTheCut) {
     EXPECT_FALSE(queue.has_pending());
 }
 
-TEST(InputQueue, AutoRepeatsCountAsKeyDownsWithTheirCtrlFlag) {
+TEST(InputQueue, AutoRepeatsCountAsKeyDownsWithTheirModifiers) {
     InputQueue queue;
-    queue.push(shell::key_event(key_ctrl, KeyAction::press, false));
-    queue.push(shell::key_event(key_s, KeyAction::press, true));
-    queue.push(shell::key_event(key_s, KeyAction::repeat, true));
-    queue.push(shell::key_event(key_s, KeyAction::repeat, true));
+    queue.push(shell::key_event(key_ctrl, KeyAction::press, 0));
+    queue.push(shell::key_event(key_s, KeyAction::press, ctrl_held));
+    queue.push(shell::key_event(key_s, KeyAction::repeat, ctrl_held));
+    queue.push(shell::key_event(key_s, KeyAction::repeat, ctrl_held));
 
     const FrameEvents frame = queue.take_frame();
     EXPECT_FALSE(queue.has_pending());
     EXPECT_TRUE(queue.state().keys_down[key_ctrl]);
     EXPECT_TRUE(queue.state().keys_down[key_s]);
     ASSERT_EQ(frame.key_downs.size(), 4u);
-    EXPECT_FALSE(frame.key_downs[0].ctrl);  // the Ctrl key's own press
+    EXPECT_EQ(frame.key_downs[0].mods, 0);  // the Ctrl key's own press
     for (std::size_t i = 1; i < 4; ++i) {
         EXPECT_EQ(frame.key_downs[i].code, key_s);
-        EXPECT_TRUE(frame.key_downs[i].ctrl);
+        EXPECT_EQ(frame.key_downs[i].mods, ctrl_held);
     }
 }
 
@@ -117,7 +118,7 @@ TEST(InputQueue, ClickIsSeenAtThePointsOfItsPressAndRelease) {
 TEST(InputQueue, LosingFocusReleasesHeldKeys) {
     InputQueue queue;
     queue.push(shell::focus_event(true));
-    queue.push(shell::key_event(key_ctrl, KeyAction::press, false));
+    queue.push(shell::key_event(key_ctrl, KeyAction::press, 0));
     queue.take_frame();
     ASSERT_TRUE(queue.state().keys_down[key_ctrl]);
 
@@ -130,9 +131,9 @@ TEST(InputQueue, LosingFocusReleasesHeldKeys) {
 
 TEST(InputQueue, UnknownKeysAndWheelPassThrough) {
     InputQueue queue;
-    queue.push(shell::key_event(-1, KeyAction::press, false));  // a key GLFW has no code for
-    queue.push(shell::character_event(0x0416));                 // Ж
-    queue.push(shell::key_event(-1, KeyAction::release, false));
+    queue.push(shell::key_event(-1, KeyAction::press, 0));  // a key GLFW has no code for
+    queue.push(shell::character_event(0x0416));             // Ж
+    queue.push(shell::key_event(-1, KeyAction::release, 0));
     queue.push(shell::scroll_event(0.5, -1));
     queue.push(shell::scroll_event(0, -2));
 
@@ -148,9 +149,9 @@ TEST(InputQueue, UnknownKeysAndWheelPassThrough) {
 
 TEST(InputQueue, FocusKeyIsFollowedByAFrameWithoutInput) {
     InputQueue queue(key_tab);
-    queue.push(shell::key_event(key_tab, KeyAction::press, false));
-    queue.push(shell::key_event(key_tab, KeyAction::release, false));
-    queue.push(shell::key_event(key_enter, KeyAction::press, false));
+    queue.push(shell::key_event(key_tab, KeyAction::press, 0));
+    queue.push(shell::key_event(key_tab, KeyAction::release, 0));
+    queue.push(shell::key_event(key_enter, KeyAction::press, 0));
     queue.push(shell::character_event('x'));
 
     const FrameEvents tab_frame = queue.take_frame();

@@ -13,7 +13,7 @@
 extern char** environ;
 #endif
 
-#include "platform/platform.h"
+#include "platform/system.h"
 
 struct ChildEnd {
     bool started = false;

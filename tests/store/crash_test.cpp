@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "child_process.h"
-#include "platform/platform.h"
+#include "platform/single_instance.h"
 #include "store/store.h"
 #include "temp_folder.h"
 

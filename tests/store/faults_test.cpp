@@ -11,7 +11,9 @@
 #include <windows.h>
 #endif
 
-#include "platform/platform.h"
+#include "platform/fault_injection.h"
+#include "platform/files.h"
+#include "platform/system.h"
 #include "store/store.h"
 #include "temp_folder.h"
 

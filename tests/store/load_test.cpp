@@ -12,7 +12,8 @@
 #include <unistd.h>
 #endif
 
-#include "platform/platform.h"
+#include "platform/fault_injection.h"
+#include "platform/system.h"
 #include "store/store.h"
 #include "temp_folder.h"
 

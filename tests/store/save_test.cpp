@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "platform/platform.h"
+#include "platform/system.h"
 #include "store/store.h"
 #include "temp_folder.h"
 #ifdef _WIN32

@@ -27,7 +27,10 @@
 #include <unistd.h>
 #endif
 
-#include "platform/platform.h"
+#include "platform/fault_injection.h"
+#include "platform/files.h"
+#include "platform/processes.h"
+#include "platform/single_instance.h"
 #include "store/store.h"
 
 namespace {

@@ -16,20 +16,10 @@ namespace {
 
 constexpr double frame_step = 1.0 / 64.0;       // exact in binary
 constexpr double relayout_step = 1.0 / 4096.0;  // ImGui wants time to pass between two frames
-constexpr int enter_index = 1, s_index = 2, n_index = 3, other_index = 4, v_index = 5;
 
+// Each key its own slot in ImGui's key array, past the slots ImGui's key map leaves unused (0).
 int key_index(Key key) {
-    switch (key) {
-        case Key::enter:
-            return enter_index;
-        case Key::s:
-            return s_index;
-        case Key::n:
-            return n_index;
-        case Key::other:
-            return other_index;
-    }
-    return other_index;
+    return 1 + static_cast<int>(key);
 }
 
 std::filesystem::path fresh_folder() {
@@ -59,8 +49,8 @@ FrameHarness::FrameHarness() : folder(fresh_folder()) {
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
     io.DisplaySize = ImVec2(1000.0f, 680.0f);
-    io.KeyMap[ImGuiKey_Enter] = enter_index;
-    io.KeyMap[ImGuiKey_V] = v_index;
+    io.KeyMap[ImGuiKey_Enter] = key_index(Key::enter);
+    io.KeyMap[ImGuiKey_V] = key_index(Key::v);
     io.ClipboardUserData = &clipboard_;
     io.GetClipboardTextFn = [](void* clipboard) {
         return static_cast<const std::string*>(clipboard)->c_str();
@@ -137,11 +127,12 @@ void FrameHarness::type(std::string_view utf8) {
     frame();
 }
 
-void FrameHarness::key_down(Key key, bool ctrl) {
+void FrameHarness::key_down(Key key, Mods mods) {
     ImGuiIO& io = ImGui::GetIO();
-    io.KeyCtrl = ctrl;
+    io.KeyCtrl = (mods & mod_ctrl) != 0;
+    io.KeyShift = (mods & mod_shift) != 0;
     io.KeysDown[key_index(key)] = true;
-    key_downs.push_back(KeyDown{key, ctrl});
+    key_downs.push_back(KeyDown{key, mods});
     frame();
 }
 
@@ -149,6 +140,7 @@ void FrameHarness::key_up(Key key) {
     ImGuiIO& io = ImGui::GetIO();
     io.KeysDown[key_index(key)] = false;
     io.KeyCtrl = false;
+    io.KeyShift = false;
     frame();
 }
 
@@ -156,15 +148,15 @@ void FrameHarness::paste(std::string_view utf8) {
     clipboard_ = std::string(utf8);
     ImGuiIO& io = ImGui::GetIO();
     io.KeyCtrl = true;
-    io.KeysDown[v_index] = true;
+    io.KeysDown[key_index(Key::v)] = true;
     frame();
-    io.KeysDown[v_index] = false;
+    io.KeysDown[key_index(Key::v)] = false;
     io.KeyCtrl = false;
     frame();
 }
 
-void FrameHarness::press(Key key, bool ctrl) {
-    key_down(key, ctrl);
+void FrameHarness::press(Key key, Mods mods) {
+    key_down(key, mods);
     key_up(key);
 }
 

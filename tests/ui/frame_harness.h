@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app.h"
+#include "keys.h"
 #include "ui/ui.h"
 #include "ui/widgets.h"
 
@@ -44,9 +45,9 @@ class FrameHarness {
     // Keyboard, one frame per call: characters typed; a key going down (seen by ImGui and sent
     // as the shell's key-down event) and going up again.
     void type(std::string_view utf8);
-    void key_down(Key key, bool ctrl = false);
+    void key_down(Key key, Mods mods = 0);
     void key_up(Key key);
-    void press(Key key, bool ctrl = false);
+    void press(Key key, Mods mods = 0);
     // Ctrl+V with `utf8` on the clipboard: a frame with the keys down, one with them up.
     void paste(std::string_view utf8);
 

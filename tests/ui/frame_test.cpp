@@ -10,7 +10,8 @@
 #include <fstream>
 
 #include "frame_harness.h"
-#include "platform/platform.h"
+#include "platform/fault_injection.h"
+#include "platform/system.h"
 #include "store/store.h"
 #include "ui/theme.h"
 
@@ -30,7 +31,7 @@ TEST(Shortcuts, CtrlSSavesOnceHoweverManyKeyDownsTheFrameHolds) {
         old << "old text";
     }
     ui.app.items.push_back(Item{1, "один"});
-    ui.key_downs = {{Key::s, true}, {Key::s, true}, {Key::s, true}};
+    ui.key_downs = {{Key::s, mod_ctrl}, {Key::s, mod_ctrl}, {Key::s, mod_ctrl}};
     ui.frame_at(11.0);
 
     // One save copies the old text to the backup; a second would have copied the new text.
@@ -46,7 +47,7 @@ TEST(Shortcuts, SaveRunsBeforeTheAddOfTheSameFrame) {
     FrameHarness ui;
     ui.app.last_autosave = 10.0;  // the automatic save is not due
     ui.app.new_title = "новая";
-    ui.key_downs = {{Key::n, true}, {Key::s, true}};
+    ui.key_downs = {{Key::n, mod_ctrl}, {Key::s, mod_ctrl}};
     ui.frame_at(11.0);
     ASSERT_TRUE(ui.data_file_text());
     EXPECT_EQ(ui.data_file_text()->find("новая"), std::string::npos);
@@ -58,11 +59,25 @@ TEST(Shortcuts, SaveRunsBeforeTheAddOfTheSameFrame) {
 TEST(Shortcuts, NeedCtrlWithTheKey) {
     FrameHarness ui;
     ui.app.new_title = "текст";
-    ui.key_downs = {{Key::s, false}, {Key::n, false}, {Key::enter, true}};
+    ui.key_downs = {{Key::s}, {Key::n}, {Key::s, mod_shift | mod_alt | mod_super}, {Key::enter, mod_ctrl}};
     ui.frame_at(1.0);
     EXPECT_FALSE(ui.data_file_text());
     EXPECT_FALSE(ui.app.notice);
     EXPECT_TRUE(ui.app.items.empty());
+}
+
+// Only Ctrl is asked for: Shift, Alt and the system key may be held as well.
+TEST(Shortcuts, OtherModifiersHeldWithCtrlDoNotMatter) {
+    for (const Mods others : {mod_shift, mod_alt, mod_super, static_cast<Mods>(mod_shift | mod_alt)}) {
+        FrameHarness ui;
+        ui.app.last_autosave = 10.0;  // the automatic save is not due
+        ui.app.new_title = "запись";
+        const Mods mods = static_cast<Mods>(mod_ctrl | others);
+        ui.key_downs = {{Key::s, mods}, {Key::n, mods}};
+        ui.frame_at(11.0);
+        EXPECT_TRUE(ui.data_file_text()) << int{others};
+        EXPECT_EQ(ui.app.items.size(), 1u) << int{others};
+    }
 }
 
 TEST(Shortcuts, CtrlNAddsTheTypedTextAndEmptiesTheFieldBeingEdited) {
@@ -73,7 +88,7 @@ TEST(Shortcuts, CtrlNAddsTheTypedTextAndEmptiesTheFieldBeingEdited) {
     const ImGuiID field = ui.find("  первая запись ", WidgetKind::text_field).id;
     ASSERT_EQ(ImGui::GetActiveID(), field);
 
-    ui.press(Key::n, true);
+    ui.press(Key::n, mod_ctrl);
     ASSERT_EQ(ui.app.items.size(), 1u);
     EXPECT_EQ(ui.app.items[0].title, "первая запись");
     EXPECT_EQ(ui.app.items[0].id, 1u);
@@ -89,7 +104,7 @@ TEST(Shortcuts, CtrlNAddsTheTypedTextAndEmptiesTheFieldBeingEdited) {
 TEST(Shortcuts, CtrlNWithABlankRowLeavesTheMessage) {
     FrameHarness ui;
     ui.app.new_title = " \t ";
-    ui.key_downs = {{Key::n, true}};
+    ui.key_downs = {{Key::n, mod_ctrl}};
     ui.frame();
     EXPECT_TRUE(ui.app.items.empty());
     EXPECT_EQ(ui.app.new_title, " \t ");
@@ -128,7 +143,7 @@ TEST(Autosave, MeasuresFromTheLastAttemptNotFromTheChange) {
 TEST(Autosave, ARecordAddedByTheShortcutIsSavedInTheSameFrame) {
     FrameHarness ui;
     ui.app.new_title = "сразу";
-    ui.key_downs = {{Key::n, true}};
+    ui.key_downs = {{Key::n, mod_ctrl}};
     ui.frame_at(5.0);
     EXPECT_FALSE(ui.app.dirty);
     ASSERT_TRUE(ui.data_file_text());
@@ -184,7 +199,7 @@ TEST(Autosave, WritesTheTemporaryFileAgainOnlyAfterAChangeWhileTheDataFileMustSt
     }
 
     std::filesystem::remove(beside);
-    ui.key_downs = {{Key::s, true}};
+    ui.key_downs = {{Key::s, mod_ctrl}};
     ui.frame_at(6.5);
     EXPECT_TRUE(std::filesystem::exists(beside));
     EXPECT_EQ(ui.data_file_text(), "[1, 2]");
@@ -211,7 +226,7 @@ TEST(Autosave, ASaveThatMayNotSurviveAPowerCutSaysSo) {
     ASSERT_TRUE(ui.data_file_text());
     EXPECT_NE(ui.data_file_text()->find("запись"), std::string::npos);
 
-    ui.key_downs = {{Key::s, true}};
+    ui.key_downs = {{Key::s, mod_ctrl}};
     ui.frame_at(3.0);
     platform::set_fault_plan({});
     ASSERT_TRUE(ui.app.notice);
@@ -222,13 +237,14 @@ TEST(Autosave, ASaveThatMayNotSurviveAPowerCutSaysSo) {
 // status bar; the next one ends the program without them, with the save's failure.
 TEST(Closing, ChangesThatCannotBeSavedKeepTheWindowOnceThenEndWithTheFailure) {
     FrameHarness ui;
-    EXPECT_TRUE(answer_close_request(ui.app).close);  // nothing to save
+    const std::optional<Result<void>> nothing_to_save = answer_close_request(ui.app);
+    ASSERT_TRUE(nothing_to_save);
+    EXPECT_TRUE(*nothing_to_save);
 
     std::filesystem::create_directories(ui.folder / "app_data.json.tmp" / "blocker");
     ui.app.new_title = "несохранённая";
     add_record(ui.app);
-    const CloseAnswer first = answer_close_request(ui.app);
-    EXPECT_FALSE(first.close);
+    EXPECT_FALSE(answer_close_request(ui.app));  // the window stays
     ASSERT_TRUE(ui.app.error_text.starts_with("Изменения не сохранены (создание файла: "))
         << ui.app.error_text;
     EXPECT_TRUE(ui.app.error_text.ends_with("); закрытие ещё раз завершит программу без них"));
@@ -237,11 +253,11 @@ TEST(Closing, ChangesThatCannotBeSavedKeepTheWindowOnceThenEndWithTheFailure) {
     EXPECT_EQ(ui.app.error_text, refusal);
     EXPECT_TRUE(ui.find_if_seen(refusal, WidgetKind::label));
 
-    const CloseAnswer second = answer_close_request(ui.app);
-    EXPECT_TRUE(second.close);
-    ASSERT_FALSE(second.unsaved);
-    EXPECT_TRUE(second.unsaved.error().starts_with("создание файла: ")) << second.unsaved.error();
-    EXPECT_EQ(refusal, "Изменения не сохранены (" + second.unsaved.error() +
+    const std::optional<Result<void>> second = answer_close_request(ui.app);
+    ASSERT_TRUE(second);  // the program ends
+    ASSERT_FALSE(*second);
+    EXPECT_TRUE(second->error().starts_with("создание файла: ")) << second->error();
+    EXPECT_EQ(refusal, "Изменения не сохранены (" + second->error() +
                            "); закрытие ещё раз завершит программу без них");
 }
 
@@ -253,7 +269,7 @@ TEST(Closing, ASaveAfterARefusedCloseTakesItsLineAway) {
     std::filesystem::create_directories(blocker / "x");
     ui.app.new_title = "первая";
     add_record(ui.app);
-    EXPECT_FALSE(answer_close_request(ui.app).close);
+    EXPECT_FALSE(answer_close_request(ui.app));
 
     std::filesystem::remove_all(blocker);
     ui.frame_at(2.0);
@@ -263,11 +279,11 @@ TEST(Closing, ASaveAfterARefusedCloseTakesItsLineAway) {
     std::filesystem::create_directories(blocker / "x");
     ui.app.new_title = "вторая";
     add_record(ui.app);
-    EXPECT_FALSE(answer_close_request(ui.app).close);
+    EXPECT_FALSE(answer_close_request(ui.app));
     std::filesystem::remove_all(blocker);
-    const CloseAnswer saved = answer_close_request(ui.app);
-    EXPECT_TRUE(saved.close);
-    EXPECT_TRUE(saved.unsaved);
+    const std::optional<Result<void>> saved = answer_close_request(ui.app);
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(*saved);
     EXPECT_NE(ui.data_file_text()->find("вторая"), std::string::npos);
 }
 

@@ -198,7 +198,7 @@ TEST(RecordRow, ARecordAddedWithAnIdAlreadyInTheListGetsItsOwnWidget) {
     ui.app.next_id = 2;
     ui.frame();
     ui.app.new_title = "ещё два";
-    ui.key_downs = {{Key::n, true}};
+    ui.key_downs = {{Key::n, mod_ctrl}};
     ui.frame();
     ui.frame();
     const auto fields = ui.all(WidgetKind::text_field);

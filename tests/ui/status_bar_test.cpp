@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "frame_harness.h"
-#include "platform/platform.h"
+#include "platform/system.h"
 #include "store/store.h"
 
 namespace {
@@ -62,7 +62,7 @@ TEST(StatusBar, ALongMessageCutsThePathShortRatherThanCoveringIt) {
 TEST(StatusBar, TheNoticeExpiresExactlyAtItsEnd) {
     FrameHarness ui;
     ui.frame_at(10.0);
-    ui.key_downs = {{Key::s, true}};
+    ui.key_downs = {{Key::s, mod_ctrl}};
     ui.frame_at(10.0);
     ASSERT_TRUE(ui.app.notice);
     EXPECT_EQ(ui.app.notice->until, 13.5);
@@ -77,10 +77,10 @@ TEST(StatusBar, TheNoticeExpiresExactlyAtItsEnd) {
 
 TEST(StatusBar, TheErrorLineOutlivesASuccessfulAddAndSave) {
     FrameHarness ui;
-    ui.key_downs = {{Key::n, true}};
+    ui.key_downs = {{Key::n, mod_ctrl}};
     ui.frame_at(1.0);
     ui.app.new_title = "запись";
-    ui.key_downs = {{Key::n, true}, {Key::s, true}};
+    ui.key_downs = {{Key::n, mod_ctrl}, {Key::s, mod_ctrl}};
     ui.frame_at(1.25);
     EXPECT_EQ(ui.app.items.size(), 1u);
     EXPECT_TRUE(ui.find_if_seen("Введите текст записи", WidgetKind::label));

@@ -3,7 +3,8 @@
 
 #include <thread>
 
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/system.h"
 #include "support.h"
 
 namespace {

@@ -1,7 +1,8 @@
 // Starting a program with the data folder as its one argument, quoted so that the started
 // program sees exactly that text, whatever the folder's name holds.
 
-#include "platform/platform.h"
+#include "platform/processes.h"
+#include "platform/system.h"
 #include "support.h"
 
 namespace {

@@ -1,7 +1,8 @@
 // The save on Windows: the system's own texts and codes in its messages, files held or marked
 // read-only, and the data file beside the executable wherever that lies.
 
-#include "platform/platform.h"
+#include "platform/fault_injection.h"
+#include "platform/system.h"
 #include "store/store.h"
 #include "support.h"
 

@@ -27,8 +27,13 @@ expect_start_failure "no OpenGL" env
 if command -v strace >/dev/null; then
     write_long_list "$data_file"
     before=$(md5sum <"$data_file")
-    expect_start_failure "no display, a long list" \
-        strace -f -y -e trace=read -o "$work/trace" env -u DISPLAY -u WAYLAND_DISPLAY
+    # The program may end before its read has even begun (GLFW fails at once without a display),
+    # and then the trace tells nothing: the case is run again until the read shows in it.
+    for _ in 1 2 3 4 5; do
+        expect_start_failure "no display, a long list" \
+            strace -f -y -e trace=read -o "$work/trace" env -u DISPLAY -u WAYLAND_DISPLAY
+        grep -q 'app_data\.json>' "$work/trace" && break
+    done
     grep -q 'app_data\.json>' "$work/trace" || fail "the data file was never read"
     grep -q 'app_data\.json>, "", [0-9]*) = 0$' "$work/trace" && fail "the read of the data file was waited for"
     [[ $(md5sum <"$data_file") == "$before" ]] || fail "the data file changed"

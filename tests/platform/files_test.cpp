@@ -1,16 +1,9 @@
-// The parts of the system layer whose texts the store passes on to the user.
+// The parts of the files layer whose texts the store passes on to the user, and the copy.
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-#include <pthread.h>
-#include <signal.h>
-#endif
-
-#include <chrono>
-#include <thread>
-
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/system.h"
 #include "temp_folder.h"
 
 namespace {
@@ -22,6 +15,12 @@ TEST(OsErrorText, SystemMessageThenTheCode) {
     const std::string message = text.substr(0, text.size() - tail.size());
     ASSERT_FALSE(message.empty());
     EXPECT_EQ(message.find_last_not_of(" \t\r\n\f"), message.size() - 1) << "trailing white space: " << text;
+    EXPECT_NE(message, "неизвестная ошибка") << "the system has a message for 2";
+}
+
+// A code the system has no message for: the same Russian words on every system.
+TEST(OsErrorText, CodeTheSystemDoesNotKnowIsSaidInRussian) {
+    EXPECT_EQ(platform::os_error_text(0x3FFFFF00), "неизвестная ошибка (os error 1073741568)");
 }
 
 #ifndef _WIN32
@@ -45,36 +44,5 @@ TEST_F(CopyFile, ReplacesOrRefusesAnExistingTarget) {
     EXPECT_TRUE(platform::copy_file(folder / "from", folder / "new", platform::CopyMode::fail_if_exists));
     EXPECT_EQ(read_bytes(folder / "new"), read_bytes(folder / "from"));
 }
-
-#ifndef _WIN32
-class StartProcess : public TempFolder {};
-
-// The program blocks the stop signals for its own use; a started program must not inherit that,
-// or it could no longer be stopped.
-TEST_F(StartProcess, ChildGetsOneArgumentAndNoBlockedSignals) {
-    const fs::path report = folder / "report";
-    const fs::path script = folder / "child script.sh";  // a space: still one argument
-    write_bytes(script, "grep '^SigBlk:' /proc/self/status > '" + report.string() + ".part'\nmv '" +
-                            report.string() + ".part' '" + report.string() + "'\n");
-
-    sigset_t blocked, previous;
-    sigemptyset(&blocked);
-    sigaddset(&blocked, SIGTERM);
-    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &previous), 0);
-    // bash keeps the signal mask it is started with (dash would clear it).
-    const bool started = platform::start_process("bash", script);
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    ASSERT_TRUE(started);
-
-    for (int i = 0; i < 100 && !fs::exists(report); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    EXPECT_EQ(read_bytes(report), "SigBlk:\t0000000000000000\n");
-}
-
-TEST_F(StartProcess, ProgramThatIsNowhereIsReported) {
-    EXPECT_FALSE(platform::start_process("tambrik-no-such-program", "."));
-}
-#endif
 
 }  // namespace
