@@ -17,7 +17,13 @@ struct Shortcut {
     Mods mods = 0;
     // `now` is the frame's time on ImGui's input clock.
     void (*run)(App& app, double now) = nullptr;
+    // While a text field is being edited the key is the field's own (its undo of typing), and the
+    // row does nothing.
+    bool not_while_typing = false;
 };
+
+// Whether a text field is being edited: the field that has the keyboard since the last frame.
+bool text_field_in_use();
 
 // The row of `table` that a key-down asks for: of the rows for its key whose modifiers are all
 // held, the one with most of them (the first of equals); none when no row fits.

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <utility>
 
 #include "store/store.h"
 #include "ui/fonts.h"
@@ -49,8 +50,32 @@ FrameHarness::FrameHarness() : folder(fresh_folder()) {
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
     io.DisplaySize = ImVec2(1000.0f, 680.0f);
-    io.KeyMap[ImGuiKey_Enter] = key_index(Key::enter);
-    io.KeyMap[ImGuiKey_V] = key_index(Key::v);
+    // The keys ImGui's fields read, mapped as the GLFW backend maps them.
+    const std::pair<ImGuiKey_, Key> keys[] = {
+        {ImGuiKey_Tab, Key::tab},
+        {ImGuiKey_LeftArrow, Key::left},
+        {ImGuiKey_RightArrow, Key::right},
+        {ImGuiKey_UpArrow, Key::up},
+        {ImGuiKey_DownArrow, Key::down},
+        {ImGuiKey_PageUp, Key::page_up},
+        {ImGuiKey_PageDown, Key::page_down},
+        {ImGuiKey_Home, Key::home},
+        {ImGuiKey_End, Key::end},
+        {ImGuiKey_Insert, Key::insert},
+        {ImGuiKey_Delete, Key::delete_key},
+        {ImGuiKey_Backspace, Key::backspace},
+        {ImGuiKey_Space, Key::space},
+        {ImGuiKey_Enter, Key::enter},
+        {ImGuiKey_Escape, Key::escape},
+        {ImGuiKey_A, Key::a},
+        {ImGuiKey_C, Key::c},
+        {ImGuiKey_V, Key::v},
+        {ImGuiKey_X, Key::x},
+        {ImGuiKey_Y, Key::y},
+        {ImGuiKey_Z, Key::z},
+    };
+    for (const auto& [imgui_key, key] : keys)
+        io.KeyMap[imgui_key] = key_index(key);
     io.ClipboardUserData = &clipboard_;
     io.GetClipboardTextFn = [](void* clipboard) {
         return static_cast<const std::string*>(clipboard)->c_str();
