@@ -2,6 +2,7 @@
 // side of the history.
 
 #include <algorithm>
+#include <cassert>
 #include <utility>
 
 #include "store/store.h"
@@ -39,6 +40,9 @@ void take_out(App& app, Step& step) {
 // A step and its opposite differ only in which way it goes: an add taken back is a removal of the
 // same record, a clear taken back swaps the list back, an edit swaps the titles.
 void apply(App& app, Step& step, bool taking_back) {
+    // Only a clear keeps a list; every other step of the list keeps its records.
+    assert(step.kind == Step::Kind::clear ? step.records.empty()
+                                          : step.kind == Step::Kind::theme || !step.records.empty());
     switch (step.kind) {
         case Step::Kind::add:
             if (taking_back) {
@@ -94,6 +98,7 @@ void note_title_edit(App& app, std::uint64_t id, std::string before) {
     const auto place = static_cast<std::size_t>(
         std::find_if(app.items.begin(), app.items.end(), [id](const Item& item) { return item.id == id; }) -
         app.items.begin());
+    assert(place < app.items.size() && "a title is edited in a record of the list");
     history.done.push_back(Step{Step::Kind::edit, {{place, Item{id, std::move(before)}}}, {}});
 }
 

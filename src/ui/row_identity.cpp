@@ -70,6 +70,8 @@ int row_occurrence(const App& app, std::size_t row) {
         recount(identity, app.items);
     }
     identity.frame = frame;
+    IM_ASSERT(row < app.items.size());
+    IM_ASSERT(identity.occurrence.empty() || identity.occurrence.size() == app.items.size());
     return identity.occurrence.empty() ? 0 : static_cast<int>(identity.occurrence[row]);
 }
 

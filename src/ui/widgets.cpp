@@ -2,6 +2,7 @@
 
 #include <imgui_internal.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -171,10 +172,11 @@ FieldResponse text_field(const char* imgui_label, std::string* text, const char*
     FieldEdit edit{text, &response};
     char* const buffer = text->data();
     const std::size_t room = text->capacity() + 1;
-    response.changed =
-        ImGui::InputTextEx(imgui_label, hint, buffer, static_cast<int>(room), ImVec2(0.0f, 0.0f),
-                           ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_CallbackEdit,
-                           field_callback, &edit);
+    // ImGui counts the room in an int; a title is far shorter (the data file stops at 512 MiB).
+    IM_ASSERT(room <= static_cast<std::size_t>(INT_MAX));
+    response.changed = ImGui::InputTextEx(
+        imgui_label, hint, buffer, static_cast<int>(room), ImVec2(0.0f, 0.0f),
+        ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_CallbackEdit, field_callback, &edit);
     if (response.changed) {
         // The text is what ImGui wrote, up to its terminator. The length it announced beforehand
         // is its own count of the edited text, which must never leave NULs or a cut in the title.
