@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the program and the unit tests with AddressSanitizer and UndefinedBehaviorSanitizer, with
-# the assertions checked (no NDEBUG), and runs the unit tests, then the end-to-end tests that drive the program through its saves, its
-# close and its stop requests (the others are left to the plain build). Any report fails the run.
+# the assertions checked (no NDEBUG), and runs the unit tests, then the end-to-end tests that drive
+# the program through its saves, its close and its stop requests (the others are left to the plain
+# build). Any report fails the run.
 # The preset "asan" (CMakePresets.json) holds the flags and the unit tests' options, so that an IDE
 # runs the same.
 set -euo pipefail
