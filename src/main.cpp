@@ -77,7 +77,7 @@ Result<void> run_app() {
     // shows the copy that runs and ends without writing anything.
     const std::filesystem::path folder = data_dir();
     if (platform::lock_folder(folder) == platform::FolderLock::held_elsewhere) {
-        platform::bring_other_copy_to_front(app_name, folder);
+        platform::bring_other_copy_to_front(ui::app_name, folder);
         return {};
     }
 
@@ -87,7 +87,7 @@ Result<void> run_app() {
     data_read = start_reading(data_file_path());
 
     shell::WindowOptions options;
-    options.title = app_name;
+    options.title = ui::app_name;
     options.width = 1000.0f;
     options.height = 680.0f;
     options.min_width = 720.0f;
@@ -96,15 +96,15 @@ Result<void> run_app() {
     // The shell owns the window; the program's state lives here, and the hooks reach it.
     App app;
     shell::AppHooks hooks;
-    hooks.load_fonts = install_fonts_and_style;
-    hooks.create = [&] { app = create_app(wait_for(*data_read)); };
-    hooks.frame = [&](ImGuiContext* ctx, const FrameInput& input) { update_frame(app, ctx, input); };
-    hooks.next_deadline = [&](double now) { return next_deadline(app, now); };
-    hooks.rescale = [&](float content_scale) { rescale_fonts_and_style(app, content_scale); };
-    hooks.font_atlas_stale = font_atlas_stale;
-    hooks.rebuild_font_atlas = rebuild_font_atlas;
-    hooks.close_requested = [&] { return answer_close_request(app); };
-    return shell::run(app_name, options, hooks);
+    hooks.load_fonts = ui::install_fonts_and_style;
+    hooks.create = [&] { app = ui::create_app(wait_for(*data_read)); };
+    hooks.frame = [&](ImGuiContext* ctx, const FrameInput& input) { ui::update_frame(app, ctx, input); };
+    hooks.next_deadline = [&](double now) { return ui::next_deadline(app, now); };
+    hooks.rescale = [&](float content_scale) { ui::rescale_fonts_and_style(app, content_scale); };
+    hooks.font_atlas_stale = ui::font_atlas_stale;
+    hooks.rebuild_font_atlas = ui::rebuild_font_atlas;
+    hooks.close_requested = [&] { return ui::answer_close_request(app); };
+    return shell::run(ui::app_name, options, hooks);
 }
 
 int main() {

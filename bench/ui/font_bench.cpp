@@ -47,7 +47,7 @@ struct Context {
     void frame() {
         ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
         ImGui::NewFrame();
-        update_frame(app, context, FrameInput{});
+        ui::update_frame(app, context, FrameInput{});
         ImGui::Render();
     }
 };
@@ -71,8 +71,8 @@ void report_texture(benchmark::State& state) {
 // A text with a character the atlas lacks arrives: the atlas is rebuilt whole, and the backend's
 // RGBA copy is made for the upload.
 void rebuild_for(const std::string& text) {
-    need_glyphs(text, ui_font(body_text_size));
-    rebuild_font_atlas();
+    ui::need_glyphs(text, ui::ui_font(ui::body_text_size));
+    ui::rebuild_font_atlas();
     unsigned char* pixels = nullptr;
     int width = 0, height = 0;
     ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
@@ -84,10 +84,10 @@ void rebuild_for(const std::string& text) {
 void BM_StartAtlas(benchmark::State& state) {
     for (auto _ : state) {
         Context ui;
-        install_fonts(1.0f);
-        install_style(1.0f);
+        ui::install_fonts(1.0f);
+        ui::install_style(1.0f);
         ui.frame();
-        rebuild_font_atlas();
+        ui::rebuild_font_atlas();
         unsigned char* pixels = nullptr;
         int width = 0, height = 0;
         ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
@@ -103,11 +103,11 @@ BENCHMARK(BM_StartAtlas)->Unit(benchmark::kMillisecond)->Iterations(20);
 // is rebuilt whole, and the backend's RGBA copy is made for the upload.
 void BM_RebuildForOneNewCharacter(benchmark::State& state) {
     Context ui;
-    install_fonts(1.0f);
-    install_style(1.0f);
+    ui::install_fonts(1.0f);
+    ui::install_style(1.0f);
     const int in_use = static_cast<int>(state.range(0));
-    need_glyphs(ideographs(0, in_use), ui_font(body_text_size));
-    rebuild_font_atlas();
+    ui::need_glyphs(ideographs(0, in_use), ui::ui_font(ui::body_text_size));
+    ui::rebuild_font_atlas();
     int next = in_use;
     for (auto _ : state)
         rebuild_for(utf8(static_cast<char32_t>(0x4E00 + next++)));
@@ -120,13 +120,13 @@ BENCHMARK(BM_RebuildForOneNewCharacter)->Arg(100)->Arg(3000)->Unit(benchmark::kM
 // FreeType once at its size and kept, so the rebuild draws only the new one.
 void BM_RebuildForOneNewEmoji(benchmark::State& state) {
     Context ui;
-    install_fonts(1.0f);
-    install_style(1.0f);
+    ui::install_fonts(1.0f);
+    ui::install_style(1.0f);
     std::string emoji;
     for (char32_t c = 0x1F400; c < 0x1F400 + 100; ++c)
         emoji += utf8(c);
-    need_glyphs(emoji, ui_font(body_text_size));
-    rebuild_font_atlas();
+    ui::need_glyphs(emoji, ui::ui_font(ui::body_text_size));
+    ui::rebuild_font_atlas();
     char32_t next = 0x1F600;
     for (auto _ : state)
         rebuild_for(utf8(next++));
@@ -138,7 +138,7 @@ BENCHMARK(BM_RebuildForOneNewEmoji)->Unit(benchmark::kMillisecond)->Iterations(1
 // and Latin titles and the window's own texts, all already in the atlas (the common path).
 void BM_CheckOneFramesTexts(benchmark::State& state) {
     Context ui;
-    install_fonts(1.0f);
+    ui::install_fonts(1.0f);
     std::vector<std::string> rows;
     std::size_t title_bytes = 0;
     for (int i = 0; i < 25; ++i) {
@@ -147,22 +147,22 @@ void BM_CheckOneFramesTexts(benchmark::State& state) {
         title_bytes += rows.back().size();
     }
     const auto check = [&] {
-        ImFont* body = ui_font(body_text_size);
+        ImFont* body = ui::ui_font(ui::body_text_size);
         for (const std::string& row : rows) {
-            need_glyphs(row, body);
-            need_glyphs(" 12", mono_font());
+            ui::need_glyphs(row, body);
+            ui::need_glyphs(" 12", ui::mono_font());
         }
-        need_glyphs("Каркас настольного приложения на C++", ui_font(13.0f));
-        need_glyphs("Данные: /home/user/Тамбрик/app_data.json", ui_font(11.5f));
+        ui::need_glyphs("Каркас настольного приложения на C++", ui::ui_font(13.0f));
+        ui::need_glyphs("Данные: /home/user/Тамбрик/app_data.json", ui::ui_font(11.5f));
         for (const char* text :
              {"Сохранить", "Папка", "Тема: тёмная", "О программе", "Добавить", "Очистить всё"})
-            need_glyphs(text, body);
+            ui::need_glyphs(text, body);
     };
     check();
-    rebuild_font_atlas();
+    ui::rebuild_font_atlas();
     for (auto _ : state)
         check();
-    if (font_atlas_stale())
+    if (ui::font_atlas_stale())
         state.SkipWithError("the texts were not all in the atlas");
     state.counters["title_bytes"] = static_cast<double>(title_bytes);
 }

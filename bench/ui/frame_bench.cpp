@@ -53,9 +53,9 @@ struct Window {
         io.IniFilename = nullptr;
         io.DisplaySize = ImVec2(1000.0f, 680.0f);
         io.MousePos = ImVec2(700.0f, 400.0f);  // over the list, as a user's pointer would be
-        install_fonts(1.0f);
-        install_style(1.0f);
-        apply_theme(true);
+        ui::install_fonts(1.0f);
+        ui::install_style(1.0f);
+        ui::apply_theme(true);
     }
     ~Window() { ImGui::DestroyContext(context); }
 
@@ -63,11 +63,11 @@ struct Window {
         ImGui::SetCurrentContext(context);
         ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
         ImGui::NewFrame();
-        update_frame(app, context, FrameInput{});
+        ui::update_frame(app, context, FrameInput{});
         ImGui::Render();
         // As the shell does, without the frame laid out again: the characters met are in the next.
-        if (font_atlas_stale())
-            rebuild_font_atlas();
+        if (ui::font_atlas_stale())
+            ui::rebuild_font_atlas();
     }
 
     // CPU time of one frame, averaged over `frames` frames.
@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
     ImGui::SetCurrentContext(large.context);
     const double delete_start = thread_cpu_seconds();
     delete_record(large.app, large.app.items[records / 2].id);
-    note_list_change(large.app, ListChange::removed);
+    ui::note_list_change(large.app, ui::ListChange::removed);
     const double delete_time = thread_cpu_seconds() - delete_start;
     const double change_start = thread_cpu_seconds();
     large.frame();

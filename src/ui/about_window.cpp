@@ -7,6 +7,8 @@
 #include "ui/ui.h"
 #include "ui/widgets.h"
 
+namespace ui {
+
 namespace {
 
 constexpr char about_title[] = "О программе";
@@ -36,3 +38,5 @@ void about_window(App& app) {
     if (!open)
         app.show_about = false;
 }
+
+}  // namespace ui

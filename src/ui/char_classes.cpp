@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+namespace ui {
+
 namespace {
 
 struct Span {
@@ -54,3 +56,5 @@ bool is_emoji_presentation(char32_t c) {
 bool is_default_ignorable(char32_t c) {
     return in(default_ignorable, c);
 }
+
+}  // namespace ui

@@ -14,6 +14,8 @@
 
 #include "ui/font_faces.h"
 
+namespace ui {
+
 namespace {
 
 using Rgba = std::array<float, 4>;  // premultiplied, 0..1
@@ -200,3 +202,5 @@ void place_glyphs(ImFontAtlas& atlas, const std::vector<PlacedGlyph>& glyphs) {
     for (ImFont* font : grown)
         font->BuildLookupTable();
 }
+
+}  // namespace ui

@@ -10,6 +10,11 @@
 #include <string_view>
 #include <vector>
 
+struct ImFont;
+struct ImFontAtlas;
+
+namespace ui {
+
 // One glyph at the size it is drawn, in straight (not premultiplied) RGBA, as ImGui's texture.
 struct ColourGlyph {
     int width = 0;
@@ -27,9 +32,6 @@ struct ColourGlyph {
 std::optional<ColourGlyph> rasterise_colour_glyph(std::string_view font_file, int index, char32_t c,
                                                   float em_pixels, float max_height);
 
-struct ImFont;
-struct ImFontAtlas;
-
 // A glyph that the atlas's rasteriser does not draw: a colour glyph, put into a rectangle that the
 // atlas reserves (`rect`), or one that draws nothing (`rect` < 0).
 struct PlacedGlyph {
@@ -45,3 +47,5 @@ void reserve_room(ImFontAtlas& atlas, PlacedGlyph& glyph);
 // glyph set on its font's baseline within the line and marked as coloured; the glyphs that draw
 // nothing added to their fonts.
 void place_glyphs(ImFontAtlas& atlas, const std::vector<PlacedGlyph>& glyphs);
+
+}  // namespace ui

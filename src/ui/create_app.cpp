@@ -8,6 +8,8 @@
 #include "ui/theme.h"
 #include "ui/ui.h"
 
+namespace ui {
+
 void install_fonts_and_style(float content_scale) {
     install_fonts(content_scale);
     // The spacing goes in before the colours: the theme only replaces colours.
@@ -26,3 +28,5 @@ void rescale_fonts_and_style(const App& app, float content_scale) {
     install_style(content_scale);
     apply_theme(app.dark);
 }
+
+}  // namespace ui

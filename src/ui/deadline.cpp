@@ -5,6 +5,8 @@
 #include "app.h"
 #include "ui/ui.h"
 
+namespace ui {
+
 namespace {
 
 // The first clock value t for which the frame's test `t - last_autosave > autosave_delay` holds.
@@ -34,3 +36,5 @@ double next_deadline(const App& app, double now) {
         deadline = std::min(deadline, app.notice->until);
     return deadline;
 }
+
+}  // namespace ui

@@ -8,6 +8,8 @@
 #include <memory>
 #include <utility>
 
+namespace ui {
+
 namespace {
 
 FT_Library freetype() {
@@ -85,3 +87,5 @@ FT_Face freetype_face(std::string_view font_file, int index) {
         known = faces.emplace(key, open_face(font_file, index)).first;
     return known->second.get();
 }
+
+}  // namespace ui

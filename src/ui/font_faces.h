@@ -8,6 +8,8 @@
 
 struct FT_FaceRec_;
 
+namespace ui {
+
 struct CharRange {
     char32_t first = 0;
     char32_t last = 0;  // inclusive
@@ -38,3 +40,5 @@ std::optional<FaceFacts> read_face(std::string_view font_file, int index = 0);
 // FreeType's face of a font file held in memory, with its Unicode map selected, opened once and
 // kept for the process (the bytes must live as long). Null when FreeType cannot read it.
 FT_FaceRec_* freetype_face(std::string_view font_file, int index);
+
+}  // namespace ui

@@ -10,8 +10,11 @@
 #include "ui/char_classes.h"
 #include "ui/fonts.h"
 
+// The built-in face, embedded by the build (cmake/embed-file.cmake).
 extern const unsigned char fallback_face_ttf[];
 extern const std::size_t fallback_face_ttf_size;
+
+namespace ui {
 
 namespace {
 
@@ -124,3 +127,5 @@ const Source* source_for(char32_t c, bool as_emoji, const std::vector<const Sour
 void ignore_system_fonts_for_tests(bool ignore) {
     system_fonts_ignored = ignore;
 }
+
+}  // namespace ui

@@ -10,6 +10,8 @@
 #include "platform/fonts.h"
 #include "ui/font_faces.h"
 
+namespace ui {
+
 struct Source {
     std::string_view bytes;
     int index = 0;
@@ -29,3 +31,5 @@ Primaries primary_sources();
 // `as_emoji`) from a colour face where there is one; else the first of `chain` that has it; else
 // any installed face. Null when no face has it.
 const Source* source_for(char32_t c, bool as_emoji, const std::vector<const Source*>& chain);
+
+}  // namespace ui

@@ -23,6 +23,8 @@
 #include "ui/colour_glyphs.h"
 #include "ui/font_sources.h"
 
+namespace ui {
+
 namespace {
 
 // Registration order is the font's index in the atlas; the first one is the default (body) face.
@@ -349,3 +351,5 @@ void rebuild_font_atlas() {
 int font_atlas_builds() {
     return current_set().builds;
 }
+
+}  // namespace ui

@@ -9,6 +9,8 @@
 
 struct ImFont;
 
+namespace ui {
+
 // Logical sizes in points that the window uses. Fonts are rasterised at size x content scale.
 inline constexpr float body_text_size = 14.0f;
 inline constexpr float heading_text_size = 20.0f;
@@ -40,3 +42,5 @@ int font_atlas_builds();
 
 // Tests only: look up no system font at all, as on a system without any (the built-in face alone).
 void ignore_system_fonts_for_tests(bool ignore);
+
+}  // namespace ui

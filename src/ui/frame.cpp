@@ -11,6 +11,8 @@
 #include "ui/theme.h"
 #include "ui/ui.h"
 
+namespace ui {
+
 namespace {
 
 void save_automatically(App& app, double now) {
@@ -98,3 +100,5 @@ void update_frame(App& app, ImGuiContext* ctx, const FrameInput& input) {
     if (app.show_about)
         about_window(app);
 }
+
+}  // namespace ui

@@ -7,6 +7,8 @@
 struct App;
 struct FrameInput;
 
+namespace ui {
+
 // The rectangle with `dx` taken off the left and right and `dy` off the top and bottom.
 inline ImRect inset(const ImRect& rect, float dx, float dy) {
     return ImRect(rect.Min.x + dx, rect.Min.y + dy, rect.Max.x - dx, rect.Max.y - dy);
@@ -30,3 +32,5 @@ int row_occurrence(const App& app, std::size_t row);
 // Called after the frame changed the list, so that what is known about its ids stays true.
 enum class ListChange { appended, removed };
 void note_list_change(const App& app, ListChange change);
+
+}  // namespace ui

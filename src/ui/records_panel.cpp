@@ -14,6 +14,8 @@
 #include "ui/ui.h"
 #include "ui/widgets.h"
 
+namespace ui {
+
 namespace {
 
 constexpr char input_field_label[] = "##new_title";
@@ -215,3 +217,5 @@ void records_panel(const ImRect& area, App& app, const FrameInput& input) {
         empty_hint(x, width);
     }
 }
+
+}  // namespace ui

@@ -6,6 +6,8 @@
 #include "app.h"
 #include "ui/panels.h"
 
+namespace ui {
+
 namespace {
 
 // What is known about the list's ids, per GUI context. Ids are nearly always unique and
@@ -97,3 +99,5 @@ void note_list_change(const App& app, ListChange change) {
         identity.valid = false;
     }
 }
+
+}  // namespace ui

@@ -14,6 +14,8 @@
 #include "ui/panels.h"
 #include "ui/theme.h"
 
+namespace ui {
+
 namespace {
 
 void save(App& app, double now) {
@@ -96,3 +98,5 @@ void run_shortcuts(App& app, const FrameInput& input, double now) {
             shortcuts[row].run(app, now);
     }
 }
+
+}  // namespace ui

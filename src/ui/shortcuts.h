@@ -9,6 +9,8 @@
 
 struct App;
 
+namespace ui {
+
 struct Shortcut {
     Key key = Key::other;
     // Held with the key. Others may be held too (Ctrl+Shift+S saves as Ctrl+S does), unless a row
@@ -33,3 +35,5 @@ const Shortcut* shortcut_for(std::span<const Shortcut> table, const KeyDown& dow
 // (auto-repeats, a key pressed twice between two frames), in the table's order. The key-downs are
 // only read: the widgets of the frame still see the keys.
 void run_shortcuts(App& app, const FrameInput& input, double now);
+
+}  // namespace ui

@@ -10,6 +10,8 @@
 #include "ui/theme.h"
 #include "ui/widgets.h"
 
+namespace ui {
+
 namespace {
 
 constexpr float path_size = 11.5f;
@@ -54,3 +56,5 @@ void status_bar(const ImRect& area, const App& app, double now) {
         label(app.error_text, message_font, error_red);
     }
 }
+
+}  // namespace ui

@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+namespace ui {
+
 namespace {
 
 float installed_scale = 1.0f;
@@ -28,3 +30,5 @@ void apply_theme(bool dark) {
         ImGui::StyleColorsLight();
     }
 }
+
+}  // namespace ui

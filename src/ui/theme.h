@@ -1,4 +1,7 @@
 #pragma once
+
+namespace ui {
+
 // Spacing, the content scale and the two stock themes. Fonts are in ui/fonts.h.
 
 // The monitor's content scale that the style was installed with; 1 until then.
@@ -13,3 +16,5 @@ void install_style(float content_scale);
 
 // ImGui's stock dark or light colours.
 void apply_theme(bool dark);
+
+}  // namespace ui

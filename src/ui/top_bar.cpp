@@ -10,6 +10,8 @@
 #include "ui/ui.h"
 #include "ui/widgets.h"
 
+namespace ui {
+
 namespace {
 
 constexpr float name_size = 19.0f;
@@ -90,3 +92,5 @@ void top_bar(const ImRect& area, App& app, double now) {
     place_right(row, label_size(indicator_text, indicator_font));
     label(indicator_text, indicator_font, app.dirty ? warning_amber : success_green);
 }
+
+}  // namespace ui

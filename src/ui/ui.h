@@ -12,6 +12,8 @@ struct App;
 struct DataFileRead;
 struct ImGuiContext;
 
+namespace ui {
+
 // The program's name: the window's title and the top bar's name label.
 inline constexpr char app_name[] = "Тамбрик";
 
@@ -46,3 +48,5 @@ double next_deadline(const App& app, double now);
 
 // The automatic save waits this long after the previous attempt (strictly longer).
 inline constexpr double autosave_delay = 1.5;
+
+}  // namespace ui

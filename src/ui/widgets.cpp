@@ -9,6 +9,8 @@
 #include "ui/fonts.h"
 #include "ui/theme.h"
 
+namespace ui {
+
 namespace {
 
 // `font`: the one the widget was drawn in, when it is not the current one.
@@ -205,3 +207,5 @@ void place_right(Row& row, ImVec2 size) {
     ImGui::SetCursorScreenPos(ImVec2(row.right, std::floor(row.top + (row.height - size.y) * 0.5f)));
     row.right -= ImGui::GetStyle().ItemSpacing.x;
 }
+
+}  // namespace ui

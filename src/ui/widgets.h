@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+namespace ui {
+
 // --- Colours (sRGB, opaque) ------------------------------------------------------------------
 
 inline constexpr ImU32 secondary_grey = IM_COL32(140, 148, 160, 255);
@@ -86,3 +88,5 @@ Row begin_row(ImVec2 top_left, float width, float height);
 // Moves the cursor to where an item of this size goes and reserves the space.
 void place_left(Row& row, ImVec2 size);
 void place_right(Row& row, ImVec2 size);
+
+}  // namespace ui

@@ -41,8 +41,8 @@ struct Field {
         io.KeyMap[ImGuiKey_V] = v;
         io.ClipboardUserData = &clipboard;
         io.GetClipboardTextFn = [](void* data) { return static_cast<const std::string*>(data)->c_str(); };
-        ignore_system_fonts_for_tests(true);  // the built-in face: the atlas is not what is tested
-        install_fonts(1.0f);
+        ui::ignore_system_fonts_for_tests(true);  // the built-in face: the atlas is not what is tested
+        ui::install_fonts(1.0f);
     }
 
     void frame(bool focus = false) {
@@ -54,7 +54,7 @@ struct Field {
         ImGui::PushID(run);
         if (focus)
             ImGui::SetKeyboardFocusHere();
-        text_field("##title", &text, nullptr, 700.0f);
+        ui::text_field("##title", &text, nullptr, 700.0f);
         ImGui::PopID();
         ImGui::End();
         ImGui::Render();

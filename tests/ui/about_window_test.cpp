@@ -5,6 +5,8 @@
 
 #include "frame_harness.h"
 
+namespace ui {
+
 namespace {
 
 ImGuiWindow* about_window() {
@@ -87,3 +89,5 @@ TEST(AboutWindow, ClickingThePanelsBehindDoesNotHideIt) {
 }
 
 }  // namespace
+
+}  // namespace ui

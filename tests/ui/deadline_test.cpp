@@ -6,6 +6,8 @@
 #include "app.h"
 #include "ui/ui.h"
 
+namespace ui {
+
 namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
@@ -57,3 +59,5 @@ TEST(NextDeadline, EarlierOfAutosaveAndNoticeWins) {
 }
 
 }  // namespace
+
+}  // namespace ui

@@ -19,8 +19,11 @@
 #include "platform/fonts.h"
 #include "ui/font_faces.h"
 
+// The built-in face, embedded by the build (cmake/embed-file.cmake).
 extern const unsigned char fallback_face_ttf[];
 extern const std::size_t fallback_face_ttf_size;
+
+namespace ui {
 
 namespace {
 
@@ -166,3 +169,5 @@ TEST(FontFiles, AreMappedWhole) {
 }
 
 }  // namespace
+
+}  // namespace ui

@@ -16,6 +16,8 @@
 #include "ui/theme.h"
 #include "ui/ui.h"
 
+namespace ui {
+
 namespace {
 
 // Titles in many scripts. tools/install-deps.sh brings a face for each (DejaVu Sans, WenQuanYi
@@ -380,3 +382,5 @@ TEST(Fonts, WithoutAnySystemFontTheBuiltInFaceDrawsEveryRussianText) {
 }
 
 }  // namespace
+
+}  // namespace ui

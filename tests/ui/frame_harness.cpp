@@ -13,6 +13,8 @@
 #include "ui/fonts.h"
 #include "ui/theme.h"
 
+namespace ui {
+
 namespace {
 
 constexpr double frame_step = 1.0 / 64.0;       // exact in binary
@@ -253,3 +255,5 @@ std::optional<std::string> FrameHarness::data_file_text() const {
 std::optional<std::string> FrameHarness::backup_file_text() const {
     return read_text(folder / "app_data.json.bak");
 }
+
+}  // namespace ui

@@ -17,6 +17,8 @@
 #include "ui/ui.h"
 #include "ui/widgets.h"
 
+namespace ui {
+
 class FrameHarness {
   public:
     FrameHarness();
@@ -78,3 +80,5 @@ float face_size(float points);
 inline ImVec2 centre(const SeenWidget& widget) {
     return ImVec2((widget.min.x + widget.max.x) * 0.5f, (widget.min.y + widget.max.y) * 0.5f);
 }
+
+}  // namespace ui

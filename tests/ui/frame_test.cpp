@@ -15,6 +15,8 @@
 #include "store/store.h"
 #include "ui/theme.h"
 
+namespace ui {
+
 namespace {
 
 void make_records(App& app, std::initializer_list<std::uint64_t> ids) {
@@ -351,3 +353,5 @@ TEST(Regions, NoneFillsItsBackgroundOverTheShellsClear) {
 }
 
 }  // namespace
+
+}  // namespace ui

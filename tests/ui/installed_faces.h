@@ -7,6 +7,8 @@
 #include "platform/fonts.h"
 #include "ui/font_faces.h"
 
+namespace ui {
+
 inline std::optional<FaceFacts> facts_of_installed(const platform::FontFace& face) {
     const std::optional<platform::MappedFile> file = platform::map_font_file(face.file);
     return file ? read_face(file->bytes, face.index) : std::nullopt;
@@ -19,3 +21,5 @@ inline std::optional<platform::FontFace> installed_face_with(char32_t c, bool co
         return facts && facts->coverage.has(c) && (!colour_only || facts->colour);
     });
 }
+
+}  // namespace ui

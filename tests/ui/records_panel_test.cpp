@@ -8,6 +8,8 @@
 #include "frame_harness.h"
 #include "store/store.h"
 
+namespace ui {
+
 namespace {
 
 void make_records(App& app, std::uint64_t count) {
@@ -256,3 +258,5 @@ TEST(EmptyHint, ShowsTwoLinesAndNoList) {
 }
 
 }  // namespace
+
+}  // namespace ui

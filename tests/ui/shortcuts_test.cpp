@@ -8,6 +8,8 @@
 
 #include <iterator>
 
+namespace ui {
+
 namespace {
 
 void nothing(App&, double) {}
@@ -47,3 +49,5 @@ TEST(ShortcutFor, TheRowWithMostOfTheModifiersHeldWins) {
 }
 
 }  // namespace
+
+}  // namespace ui

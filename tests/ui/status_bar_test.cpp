@@ -6,6 +6,8 @@
 #include "platform/system.h"
 #include "store/store.h"
 
+namespace ui {
+
 namespace {
 
 const SeenWidget* path_line(const FrameHarness& ui) {
@@ -87,3 +89,5 @@ TEST(StatusBar, TheErrorLineOutlivesASuccessfulAddAndSave) {
 }
 
 }  // namespace
+
+}  // namespace ui

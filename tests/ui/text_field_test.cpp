@@ -9,6 +9,8 @@
 
 #include "frame_harness.h"
 
+namespace ui {
+
 namespace {
 
 // Each class of text that a field must carry through unchanged; short enough that a click in the
@@ -79,3 +81,5 @@ TEST(Titles, ATitleWithANulFromTheFileStaysAsItIsUnlessItIsEdited) {
 }
 
 }  // namespace
+
+}  // namespace ui

@@ -5,6 +5,8 @@
 
 #include "ui/theme.h"
 
+namespace ui {
+
 namespace {
 
 TEST(Style, SpacingIsWiderAndScaledWhileTextFieldsKeepTheirPadding) {
@@ -22,3 +24,5 @@ TEST(Style, SpacingIsWiderAndScaledWhileTextFieldsKeepTheirPadding) {
 }
 
 }  // namespace
+
+}  // namespace ui

@@ -8,6 +8,8 @@
 #include "store/store.h"
 #include "ui/theme.h"
 
+namespace ui {
+
 namespace {
 
 TEST(TopBar, ReadsNameSubtitleThenIndicatorSaveFolderThemeAboutToTheRightEdge) {
@@ -121,3 +123,5 @@ TEST(TopBar, TheSubtitleGivesWayToTheActionsInANarrowWindow) {
 }
 
 }  // namespace
+
+}  // namespace ui

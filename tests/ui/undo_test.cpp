@@ -13,6 +13,8 @@
 #include "frame_harness.h"
 #include "store/store.h"
 
+namespace ui {
+
 namespace {
 
 void make_records(App& app, std::uint64_t count) {
@@ -196,3 +198,5 @@ TEST(UndoRedo, TheAutomaticSaveWritesWhatAnUndoBroughtBack) {
 }
 
 }  // namespace
+
+}  // namespace ui

@@ -9,6 +9,8 @@
 #include "ui/fonts.h"
 #include "ui/widgets.h"
 
+namespace ui {
+
 namespace {
 
 struct BareContext {
@@ -67,3 +69,5 @@ TEST(Checkbox, AClickTicksAndUnticksItAndItsStateIsReported) {
 }
 
 }  // namespace
+
+}  // namespace ui

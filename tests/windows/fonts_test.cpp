@@ -52,7 +52,7 @@ TEST(FontFallback, TheUsualFacesComeInTheirOrderThenTheRestOfTheFontsFolderThenT
         {0x0378, nullptr},
     };
     for (const Case& c : cases) {
-        const std::optional<platform::FontFace> face = installed_face_with(c.c);
+        const std::optional<platform::FontFace> face = ui::installed_face_with(c.c);
         if (c.file == nullptr) {
             EXPECT_FALSE(face) << "U+" << std::hex << static_cast<unsigned>(c.c);
             continue;
