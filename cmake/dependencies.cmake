@@ -26,10 +26,19 @@ if(TAMBRIK_BUILD_GUI)
     endif()
 endif()
 
+# simdjson judges the store's reader in the tests, the fuzz target and the benchmarks; the program
+# itself does not link it.
+set(tambrik_judge_needed OFF)
+if(TAMBRIK_BUILD_TESTS OR TAMBRIK_BUILD_BENCH OR TAMBRIK_FUZZ)
+    set(tambrik_judge_needed ON)
+endif()
+
 if(WIN32)
-    find_package(simdjson CONFIG REQUIRED)
-    add_library(PkgConfig::SIMDJSON INTERFACE IMPORTED)
-    target_link_libraries(PkgConfig::SIMDJSON INTERFACE simdjson::simdjson)
+    if(tambrik_judge_needed)
+        find_package(simdjson CONFIG REQUIRED)
+        add_library(PkgConfig::SIMDJSON INTERFACE IMPORTED)
+        target_link_libraries(PkgConfig::SIMDJSON INTERFACE simdjson::simdjson)
+    endif()
     if(TAMBRIK_BUILD_GUI)
         find_package(glfw3 CONFIG REQUIRED)
         find_package(OpenGL REQUIRED)
@@ -40,7 +49,9 @@ if(WIN32)
 endif()
 
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(SIMDJSON REQUIRED IMPORTED_TARGET simdjson)
+if(tambrik_judge_needed)
+    pkg_check_modules(SIMDJSON REQUIRED IMPORTED_TARGET simdjson)
+endif()
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 if(TAMBRIK_BUILD_GUI)
     # Only to find and raise the window of a copy already running.

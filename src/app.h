@@ -21,7 +21,7 @@ struct App {
     // Persisted state (the data file's document).
     std::vector<Item> items;  // in display order
     std::uint64_t next_id = 1;
-    std::uint32_t schema = 1;
+    std::uint32_t schema = current_schema;
     bool dark = true;
 
     // Run-time state only.

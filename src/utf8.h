@@ -2,7 +2,10 @@
 // Strict UTF-8 decoding (no overlong forms, no surrogates, nothing above U+10FFFF) and encoding,
 // shared by the store (titles, trimming, escapes) and the platform layer (paths shown to the user).
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -43,6 +46,60 @@ inline Utf8Sequence decode_utf8(std::string_view text, std::size_t i) {
         code_point = (code_point << 6) | (byte(i + k) & 0x3F);
     }
     return {code_point, length};
+}
+
+// Whether the whole text is valid UTF-8, as decode_utf8 judges it. The save asks it of every title
+// that is not ASCII, so the usual titles are judged eight bytes at a time without a branch: ASCII
+// and two-byte sequences (Cyrillic among them), every lead byte followed by a continuation byte
+// and every continuation byte preceded by a lead. A text with a longer sequence is decoded one
+// sequence at a time.
+inline bool is_valid_utf8(std::string_view text) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t highs = 0x8080808080808080ull;
+        constexpr std::uint64_t bits_4_to_1 = 0x1E1E1E1E1E1E1E1Eull, lows = 0x7F7F7F7F7F7F7F7Full;
+        std::uint64_t errors = 0, longer = 0;
+        std::uint64_t carried = 0;  // a lead byte ended the last word: this one opens with its continuation
+        const auto check = [&](std::uint64_t word) {
+            const std::uint64_t high = word & highs;
+            const std::uint64_t leads = high & (word << 1);  // 11xxxxxx, marked in bit 7
+            longer |= leads & (word << 2);                   // 111xxxxx
+            // The continuations (10xxxxxx) are exactly the bytes after leads; no lead is C0 or C1.
+            errors |= (high ^ leads ^ (leads << 8) ^ carried) | (leads & ~((word & bits_4_to_1) + lows));
+            carried = leads >> 56;
+        };
+        const char* p = text.data();
+        const char* const end = p + text.size();
+        for (; end - p >= 8; p += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            check(word);
+        }
+        if (p != end) {
+            // The last bytes in the low end of a word, NUL above them.
+            const auto tail = static_cast<std::size_t>(end - p);
+            std::uint64_t word = 0;
+            if (text.size() >= 8) {
+                std::memcpy(&word, end - 8, sizeof word);
+                word >>= 8 * (8 - tail);
+            } else {
+                for (std::size_t i = 0; i < tail; ++i) {
+                    word |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+                }
+            }
+            check(word);
+        }
+        if ((longer & highs) == 0) {
+            return (errors | carried) == 0;
+        }
+    }
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = decode_utf8(text, i).length;
+        if (length == 0) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
 }
 
 // A code point (at most U+10FFFF, no surrogate) as UTF-8 at the end of `out`.

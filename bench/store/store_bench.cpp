@@ -11,10 +11,13 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/fault_injection.h"
 #include "platform/files.h"
 #include "store/store.h"
+#include "utf8.h"
 
 namespace fs = std::filesystem;
 
@@ -95,6 +98,36 @@ int main(int argc, char** argv) {
         serialize_ms, megabytes_per_second(serialize_ms), memcpy_ms, megabytes_per_second(memcpy_ms),
         serialize_ms / memcpy_ms, fresh_copy_ms, megabytes_per_second(fresh_copy_ms),
         serialize_ms / fresh_copy_ms);
+
+    // The writer's check of each title's UTF-8, asked of every title that is not ASCII, against
+    // simdjson's, which the writer asked before.
+    std::vector<std::string_view> not_ascii;
+    std::size_t not_ascii_bytes = 0;
+    for (const Item& item : app.items) {
+        if (std::any_of(item.title.begin(), item.title.end(), [](char c) { return (c & 0x80) != 0; })) {
+            not_ascii.push_back(item.title);
+            not_ascii_bytes += item.title.size();
+        }
+    }
+    const double utf8_ms = best_ms(runs, [&] {
+        for (const std::string_view title : not_ascii) {
+            sink += is_valid_utf8(title);
+        }
+    });
+    const double simdjson_utf8_ms = best_ms(runs, [&] {
+        for (const std::string_view title : not_ascii) {
+            sink += simdjson::validate_utf8(title.data(), title.size());
+        }
+    });
+    const auto title_megabytes_per_second = [&](double ms) {
+        return static_cast<double>(not_ascii_bytes) / 1e3 / ms;
+    };
+    std::printf(
+        "UTF-8 check of the %zu titles that are not ASCII (%.1f MB): is_valid_utf8 %.2f ms (%.0f MB/s); "
+        "simdjson::validate_utf8 %.2f ms (%.0f MB/s): %.2fx\n",
+        not_ascii.size(), static_cast<double>(not_ascii_bytes) / 1e6, utf8_ms,
+        title_megabytes_per_second(utf8_ms), simdjson_utf8_ms, title_megabytes_per_second(simdjson_utf8_ms),
+        utf8_ms / simdjson_utf8_ms);
 
     // The save's size check against the reader's limit, as every save makes it: the titles' lengths
     // alone, and the exact size (a scan of every title for escapes), which a list near the limit needs.

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+// The layout of the data file this program writes; a file of an older layout reads too.
+inline constexpr std::uint32_t current_schema = 1;
+
 struct Item {
     std::uint64_t id = 0;
     std::string title;  // UTF-8; may be empty
@@ -13,7 +16,7 @@ struct Item {
 };
 
 struct DataEnvelope {
-    std::uint32_t schema = 1;
+    std::uint32_t schema = current_schema;
     std::uint64_t next_id = 1;
     std::vector<Item> items;
     bool dark = true;

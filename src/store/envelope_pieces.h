@@ -12,17 +12,14 @@
 #include "app.h"
 #include "result.h"
 #include "store/envelope.h"
+#include "store/json_pull.h"  // ReadPiece
 
 // Hands the text to `write` in pieces, in order; stops as soon as `write` returns false.
 // Returns true when every piece was taken.
 bool write_envelope_in_pieces(const App& app, const std::function<bool(std::string_view)>& write);
 
-// Asks for the next piece of the text: fills up to `room` bytes at `into` and returns how many
-// it filled, 0 at the end of the text; a failure when the text could not be read.
-using ReadPiece = std::function<Result<std::size_t>(char* into, std::size_t room)>;
-
 struct EnvelopeRead {
-    Result<DataEnvelope> envelope;  // as parse_envelope would give for the whole text
+    Result<DataEnvelope> envelope;  // the document, or why it was refused
     bool blank = false;             // refused for holding nothing but white space (or nothing)
     bool too_many_records = false;  // refused for a list longer than max_records
     bool out_of_memory = false;     // the records did not fit in memory; `envelope` fails
@@ -30,7 +27,8 @@ struct EnvelopeRead {
     std::optional<std::string> unreadable;
 };
 
-// parse_envelope over a text that arrives in pieces. A refused text is still read to its end, so
-// that a failing read is told apart from a refusal as when the whole text is read first.
-// `expected_size`, the text's size when known (0 if not), only helps to size the list of records.
+// The data file's reader, over a text that arrives in pieces (parse_envelope hands it the whole
+// text as one piece). A refused text is still read to its end, so that a failing read is told
+// apart from a refusal. `expected_size`, the text's size when known (0 if not), only helps to size
+// the buffer and the list of records.
 EnvelopeRead read_envelope_in_pieces(const ReadPiece& read, std::size_t expected_size = 0);

@@ -1,33 +1,40 @@
 // The data file's text, written by hand: its layout is fixed to the byte (LF, two-space indent,
-// minimal escapes, no final line break). Each title is checked eight bytes at a time and copied
-// whole when it needs no escape, so that a large list costs little more than copying its titles.
-
-#include <simdjson.h>
+// minimal escapes, no final line break). The layout is written once, for any output (text_out.h):
+// TextOut appends it into room that ByteCount counted from the same code, and the size a save
+// checks is counted the same way. Each title is checked eight bytes at a time and copied whole when
+// it needs no escape, so that a large list costs little more than copying its titles.
 
 #include <algorithm>
 #include <array>
-#include <charconv>
+#include <bit>
 #include <cstring>
 #include <functional>
 
 #include "store/envelope_pieces.h"
 #include "store/store.h"
+#include "store/text_out.h"
 #include "utf8.h"
 
 namespace {
 
-// What each byte of a title becomes: 0 for itself, else the length of its escape.
-constexpr std::array<unsigned char, 256> make_escape_lengths() {
-    std::array<unsigned char, 256> lengths{};
+// --- Titles -------------------------------------------------------------------------------------
+
+// What each byte of a title is written as, when not as itself: the letter of a two-character
+// escape, or 'u' for \u00xx.
+constexpr std::array<char, 256> escapes = [] {
+    std::array<char, 256> letters{};
     for (int c = 0; c < 0x20; ++c) {
-        lengths[c] = 6;  // \u00xx
+        letters[c] = 'u';
     }
-    for (const int c : {'\b', '\t', '\n', '\f', '\r', '"', '\\'}) {
-        lengths[c] = 2;
-    }
-    return lengths;
-}
-constexpr std::array<unsigned char, 256> escape_lengths = make_escape_lengths();
+    letters['\b'] = 'b';
+    letters['\t'] = 't';
+    letters['\n'] = 'n';
+    letters['\f'] = 'f';
+    letters['\r'] = 'r';
+    letters['"'] = '"';
+    letters['\\'] = '\\';
+    return letters;
+}();
 
 // True when none of the eight bytes is a control character, '"' or '\'.
 bool word_is_plain(std::uint64_t word) {
@@ -38,267 +45,173 @@ bool word_is_plain(std::uint64_t word) {
     return (below_space | has_zero_byte(word ^ (ones * '"')) | has_zero_byte(word ^ (ones * '\\'))) == 0;
 }
 
-std::size_t extra_in_bytes(std::string_view bytes) {
-    std::size_t extra = 0;
-    for (const char c : bytes) {
-        const unsigned char length = escape_lengths[static_cast<unsigned char>(c)];
-        extra += length == 0 ? 0 : length - 1;
-    }
-    return extra;
-}
-
-struct TitleScan {
-    std::size_t growth = 0;  // bytes added by escapes
-    bool non_ascii = false;
+// A title as it is written: stray bytes that are no UTF-8 would make the whole file unreadable at
+// the next start, so they are written as U+FFFD.
+struct WrittenTitle {
+    std::string repaired;   // the title with U+FFFD, when it needed them
+    std::string_view text;  // what is written, before escapes
+    bool escaped = false;   // some byte of it needs an escape
 };
 
 // Eight bytes at a time; the tail is padded with spaces, which need no escape.
-TitleScan scan_title(std::string_view title) {
-    TitleScan scan;
+void prepare_title(std::string_view title, WrittenTitle& out) {
+    constexpr std::uint64_t spaces = 0x2020202020202020ull;
     std::uint64_t high_bits = 0;
+    bool plain = true;
     std::size_t i = 0;
     for (; i + 8 <= title.size(); i += 8) {
         std::uint64_t word;
         std::memcpy(&word, title.data() + i, 8);
         high_bits |= word;
-        if (!word_is_plain(word)) {
-            scan.growth += extra_in_bytes(title.substr(i, 8));
-        }
+        plain = plain && word_is_plain(word);
     }
     if (i < title.size()) {
-        std::uint64_t word = 0x2020202020202020ull;
-        std::memcpy(&word, title.data() + i, title.size() - i);
+        std::uint64_t word = spaces;
+        const std::size_t tail = title.size() - i;
+        if (title.size() >= 8 && std::endian::native == std::endian::little) {
+            // The last eight bytes, those already seen replaced: no copy of a length known late.
+            std::memcpy(&word, title.data() + title.size() - 8, 8);
+            word = word >> (8 * (8 - tail)) | spaces << (8 * tail);
+        } else {
+            std::memcpy(&word, title.data() + i, tail);
+        }
         high_bits |= word;
-        if (!word_is_plain(word)) {
-            scan.growth += extra_in_bytes(title.substr(i));
-        }
+        plain = plain && word_is_plain(word);
     }
-    scan.non_ascii = (high_bits & 0x8080808080808080ull) != 0;
-    return scan;
-}
-
-// A title as it is written: stray bytes that are no UTF-8 would make the whole file unreadable at
-// the next start, so they are written as U+FFFD (each such byte becomes three).
-struct WrittenTitle {
-    std::string repaired;   // the title with U+FFFD, when it needed them
-    std::string_view text;  // what is written, before escapes
-    TitleScan scan;
-};
-
-void prepare_title(std::string_view title, WrittenTitle& out) {
     out.text = title;
-    out.scan = scan_title(title);
-    if (out.scan.non_ascii && !simdjson::validate_utf8(title.data(), title.size())) {
+    out.escaped = !plain;
+    if ((high_bits & 0x8080808080808080ull) != 0 && !is_valid_utf8(title)) {
         out.repaired = replace_invalid_utf8(title);
-        out.text = out.repaired;
-        out.scan = scan_title(out.text);
+        out.text = out.repaired;  // U+FFFD needs no escape, so `escaped` holds
     }
 }
 
-char* put(char* out, std::string_view text) {
-    std::memcpy(out, text.data(), text.size());
-    return out + text.size();
-}
-
-char* put_escaped(char* out, std::string_view title) {
-    static constexpr char hex[] = "0123456789abcdef";
-    for (const char ch : title) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (escape_lengths[c]) {
-            case 0:
-                *out++ = ch;
-                break;
-            case 2: {
-                *out++ = '\\';
-                *out++ = c == '\b'   ? 'b'
-                         : c == '\t' ? 't'
-                         : c == '\n' ? 'n'
-                         : c == '\f' ? 'f'
-                         : c == '\r' ? 'r'
-                                     : ch;
-                break;
-            }
-            default:
-                out = put(out, "\\u00");
-                *out++ = hex[c >> 4];
-                *out++ = hex[c & 0xF];
-        }
-    }
-    return out;
-}
-
-constexpr std::size_t max_digits = 20;  // 18446744073709551615
-
-char* put_number(char* out, std::uint64_t value) {
-    return std::to_chars(out, out + max_digits, value).ptr;
-}
-
-std::size_t digit_count(std::uint64_t value) {
-    std::size_t count = 1;
-    while (value >= 10) {
-        value /= 10;
-        ++count;
-    }
-    return count;
-}
-
-constexpr std::string_view header_schema = "{\n  \"schema\": ";
-constexpr std::string_view header_next_id = ",\n  \"next_id\": ";
-constexpr std::string_view header_items = ",\n  \"items\": [";
-constexpr std::string_view record_open = "\n    {\n      \"id\": ";
-constexpr std::string_view record_title = ",\n      \"title\": \"";
-constexpr std::string_view record_close = "\"\n    }";
-constexpr std::string_view items_close_empty = "]";
-constexpr std::string_view items_close = "\n  ]";
-constexpr std::string_view footer_dark = ",\n  \"dark\": true\n}";
-constexpr std::string_view footer_light = ",\n  \"dark\": false\n}";
-// A record's bytes besides its id's digits and its title, with the comma before it.
-constexpr std::size_t record_frame = 1 + record_open.size() + record_title.size() + record_close.size();
-constexpr std::size_t per_record = record_frame + max_digits;
-constexpr std::size_t header_and_footer = 128 + 2 * max_digits;
-static_assert(record_frame + 1 == shortest_written_record);
-
-// The text, record by record, into `out`: out.room(n) gives space for n bytes (nullptr to stop),
-// out.commit(end) keeps what was put there. Each title is read once, checked and copied while in
-// cache.
 template <class Out>
-bool form_text(const App& app, Out& out) {
-    char* p = out.room(header_and_footer);
-    if (p == nullptr) {
+void put_escaped(Out& out, std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::size_t plain_from = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const char letter = escapes[c];
+        if (letter == 0) {
+            continue;
+        }
+        out.append(text.substr(plain_from, i - plain_from));
+        const char escape[] = {'\\', letter, '0', '0', hex[c >> 4], hex[c & 0xF]};
+        out.append(std::string_view(escape, letter == 'u' ? 6 : 2));
+        plain_from = i + 1;
+    }
+    out.append(text.substr(plain_from));
+}
+
+// --- The layout, for any output -----------------------------------------------------------------
+
+template <class Out>
+void put_header(Out& out, const App& app) {
+    out.append("{\n  \"schema\": ");
+    out.append_number(app.schema);
+    out.append(",\n  \"next_id\": ");
+    out.append_number(app.next_id);
+    out.append(",\n  \"items\": [");
+}
+
+// A record, with the comma before it unless it is the first. A new member goes here, and in the
+// reader's record_members.
+template <class Out>
+void put_record(Out& out, const Item& item, const WrittenTitle& title, bool first) {
+    if (!first) {
+        out.append(",");
+    }
+    out.append("\n    {\n      \"id\": ");
+    out.append_number(item.id);
+    out.append(",\n      \"title\": \"");
+    if (title.escaped) {
+        put_escaped(out, title.text);
+    } else {
+        out.append(title.text);
+    }
+    out.append("\"\n    }");
+}
+
+template <class Out>
+void put_footer(Out& out, const App& app) {
+    out.append(app.items.empty() ? "]" : "\n  ]");
+    out.append(app.dark ? ",\n  \"dark\": true\n}" : ",\n  \"dark\": false\n}");
+}
+
+// What `put` appends, in room reserved for exactly what it appends.
+template <class Put>
+bool put_reserved(TextOut& out, const Put& put) {
+    ByteCount count;
+    put(count);
+    if (!out.reserve(count.bytes)) {
         return false;
     }
-    p = put(p, header_schema);
-    p = put_number(p, app.schema);
-    p = put(p, header_next_id);
-    p = put_number(p, app.next_id);
-    p = put(p, header_items);
-    out.commit(p);
-    WrittenTitle written;
-    for (std::size_t i = 0; i < app.items.size(); ++i) {
-        const Item& item = app.items[i];
-        prepare_title(item.title, written);
-        const std::string_view title = written.text;
-        const TitleScan& scan = written.scan;
-        p = out.room(per_record + title.size() + scan.growth);
-        if (p == nullptr) {
-            return false;
-        }
-        if (i > 0) {
-            *p++ = ',';
-        }
-        p = put(p, record_open);
-        p = put_number(p, item.id);
-        p = put(p, record_title);
-        p = scan.growth == 0 ? put(p, title) : put_escaped(p, title);
-        p = put(p, record_close);
-        out.commit(p);
-    }
-    p = out.room(header_and_footer);
-    if (p == nullptr) {
-        return false;
-    }
-    p = put(p, app.items.empty() ? items_close_empty : items_close);
-    p = put(p, app.dark ? footer_dark : footer_light);
-    out.commit(p);
+    put(out);
     return true;
 }
 
-// One string, sized beforehand for the text without escapes: most lists never grow it.
-class StringOut {
-  public:
-    explicit StringOut(std::size_t expected) : text_(expected, '\0') {}
+template <class Put>
+bool put_reserved(ByteCount& count, const Put& put) {
+    put(count);
+    return true;
+}
 
-    char* room(std::size_t bytes) {
-        if (text_.size() - used_ < bytes) {
-            text_.resize(std::max(used_ + bytes, text_.size() + text_.size() / 2));
-        }
-        return text_.data() + used_;
+// The text, record by record. Each title is read once, checked and copied while in cache.
+template <class Out>
+bool form_text(const App& app, Out& out) {
+    if (!put_reserved(out, [&](auto& o) { put_header(o, app); })) {
+        return false;
     }
-    void commit(const char* end) { used_ = static_cast<std::size_t>(end - text_.data()); }
-    std::string take() {
-        text_.resize(used_);
-        return std::move(text_);
-    }
-
-  private:
-    std::string text_;
-    std::size_t used_ = 0;
-};
-
-// Pieces of about a quarter megabyte, each handed on as soon as it is full: the text of a long
-// list never lies in memory whole, and each piece is still in cache when it is written.
-class PieceOut {
-  public:
-    explicit PieceOut(const std::function<bool(std::string_view)>& write) : write_(write) {}
-
-    char* room(std::size_t bytes) {
-        if (buffer_.size() - used_ < bytes) {
-            if (!flush()) {
-                return nullptr;
-            }
-            if (buffer_.size() < bytes) {
-                buffer_.resize(bytes);
-            }
-        }
-        return buffer_.data() + used_;
-    }
-    void commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
-    bool flush() {
-        if (used_ > 0 && !write_(std::string_view(buffer_.data(), used_))) {
+    WrittenTitle title;
+    for (std::size_t i = 0; i < app.items.size(); ++i) {
+        const Item& item = app.items[i];
+        prepare_title(item.title, title);
+        if (!put_reserved(out, [&](auto& o) { put_record(o, item, title, i == 0); })) {
             return false;
         }
-        used_ = 0;
-        return true;
     }
+    return put_reserved(out, [&](auto& o) { put_footer(o, app); });
+}
 
-  private:
-    const std::function<bool(std::string_view)>& write_;
-    std::string buffer_ = std::string(std::size_t{256} << 10, '\0');
-    std::size_t used_ = 0;
-};
+// Everything but the titles' own bytes, escapes and repairs.
+std::uint64_t size_without_titles(const App& app) {
+    ByteCount count;
+    put_header(count, app);
+    const WrittenTitle no_title;
+    for (std::size_t i = 0; i < app.items.size(); ++i) {
+        put_record(count, app.items[i], no_title, i == 0);
+    }
+    put_footer(count, app);
+    return count.bytes;
+}
+
+std::uint64_t title_bytes(const App& app) {
+    std::uint64_t bytes = 0;
+    for (const Item& item : app.items) {
+        bytes += item.title.size();
+    }
+    return bytes;
+}
 
 }  // namespace
 
 std::string serialize_envelope(const App& app) {
-    std::size_t expected = header_and_footer * 2;
-    for (const Item& item : app.items) {
-        expected += per_record + item.title.size();
-    }
-    StringOut out(expected);
+    // Sized for the text without escapes: most lists never grow it.
+    TextOut out(static_cast<std::size_t>(size_without_titles(app) + title_bytes(app)));
     form_text(app, out);
     return out.take();
 }
 
 bool write_envelope_in_pieces(const App& app, const std::function<bool(std::string_view)>& write) {
-    PieceOut out(write);
+    TextOut out(write);
     return form_text(app, out) && out.flush();
 }
 
-namespace {
-
-// Everything but the titles: their own bytes, escapes and repairs come on top.
-std::uint64_t size_without_titles(const App& app) {
-    std::uint64_t size = header_schema.size() + digit_count(app.schema) + header_next_id.size() +
-                         digit_count(app.next_id) + header_items.size() +
-                         // Each record's frame counts a comma; the first record has none.
-                         (app.items.empty() ? items_close_empty.size() : items_close.size() - 1) +
-                         (app.dark ? footer_dark.size() : footer_light.size());
-    for (const Item& item : app.items) {
-        size += record_frame + digit_count(item.id);
-    }
-    return size;
-}
-
-}  // namespace
-
 std::uint64_t envelope_text_size(const App& app) {
-    std::uint64_t size = size_without_titles(app);
-    WrittenTitle written;
-    for (const Item& item : app.items) {
-        prepare_title(item.title, written);
-        size += written.text.size() + written.scan.growth;
-    }
-    return size;
+    ByteCount count;
+    form_text(app, count);
+    return count.bytes;
 }
 
 bool envelope_text_fits(const App& app, std::uint64_t limit) {
@@ -306,14 +219,11 @@ bool envelope_text_fits(const App& app, std::uint64_t limit) {
     // the titles' lengths alone settle it for nearly every list, and only a list near the limit is
     // scanned.
     const std::uint64_t frame = size_without_titles(app);
-    std::uint64_t title_bytes = 0;
-    for (const Item& item : app.items) {
-        title_bytes += item.title.size();
-    }
-    if (frame + title_bytes > limit) {
+    const std::uint64_t titles = title_bytes(app);
+    if (frame + titles > limit) {
         return false;
     }
-    if (frame + 6 * title_bytes <= limit) {
+    if (frame + 6 * titles <= limit) {
         return true;
     }
     return envelope_text_size(app) <= limit;

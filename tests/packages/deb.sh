@@ -18,9 +18,11 @@ fi
 
 # --- The package's fields ---------------------------------------------------------------------
 depends=$(dpkg-deb -f "$package" Depends)
-for library in libglfw3 libsimdjson libfontconfig1 libopengl0 libstdc++6; do
+for library in libglfw3 libfontconfig1 libopengl0 libstdc++6; do
     [[ $depends == *"$library"* ]] || fail "Depends does not name $library: $depends"
 done
+# simdjson judges the reader in the tests; the program itself has no use for it.
+[[ $depends != *libsimdjson* ]] || fail "Depends names libsimdjson: $depends"
 [[ $(dpkg-deb -f "$package" Architecture) == amd64 ]] || fail "not an amd64 package"
 
 # --- Installed ----------------------------------------------------------------------------------

@@ -43,7 +43,7 @@ class Load : public TempFolder {
     static void expect_default_state(const App& app) {
         EXPECT_TRUE(app.items.empty());
         EXPECT_EQ(app.next_id, 1u);
-        EXPECT_EQ(app.schema, 1u);
+        EXPECT_EQ(app.schema, current_schema);
         EXPECT_TRUE(app.dark);
         EXPECT_FALSE(app.dirty);
         EXPECT_FALSE(app.notice);

@@ -5,7 +5,11 @@
 #include <simdjson.h>
 
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "simdjson_reader.h"
 
@@ -53,59 +57,61 @@ Result<std::uint64_t> read_unsigned(element value, std::uint64_t max, const char
 constexpr std::uint64_t max_u64 = std::numeric_limits<std::uint64_t>::max();
 constexpr std::uint64_t max_u32 = std::numeric_limits<std::uint32_t>::max();
 
-Result<std::string> read_title(element value) {
-    std::string_view title;
-    if (value.get_string().get(title) != simdjson::SUCCESS) {
-        return refused("\"title\" is not a string");
-    }
-    return std::string(title);
-}
+// A record's members, in the order of its array form, each read into the record.
+struct RecordMember {
+    std::string_view name;
+    Result<void> (*read)(element value, Item& item, Walk& walk);
+};
+constexpr RecordMember record_members[] = {
+    {"id",
+     [](element value, Item& item, Walk& walk) -> Result<void> {
+         auto id = read_unsigned(value, max_u64, "\"id\"", walk);
+         if (!id) {
+             return Failure{id.error()};
+         }
+         item.id = *id;
+         return {};
+     }},
+    {"title",
+     [](element value, Item& item, Walk&) -> Result<void> {
+         std::string_view title;
+         if (value.get_string().get(title) != simdjson::SUCCESS) {
+             return refused("\"title\" is not a string");
+         }
+         item.title = title;
+         return {};
+     }},
+};
 
 Result<Item> read_record(element value, Walk& walk) {
     Item item;
     if (value.type() == element_type::OBJECT) {
-        bool has_id = false, has_title = false;
+        bool seen[std::size(record_members)] = {};
         for (const auto [key, member] : object(value)) {
-            if (key == "id") {
-                if (std::exchange(has_id, true)) {
-                    return refused("\"id\" occurs twice");
+            for (std::size_t i = 0; i < std::size(record_members); ++i) {
+                if (key != record_members[i].name) {
+                    continue;
                 }
-                auto id = read_unsigned(member, max_u64, "\"id\"", walk);
-                if (!id) {
-                    return Failure{id.error()};
+                if (std::exchange(seen[i], true)) {
+                    return refused("\"" + std::string(key) + "\" occurs twice");
                 }
-                item.id = *id;
-            } else if (key == "title") {
-                if (std::exchange(has_title, true)) {
-                    return refused("\"title\" occurs twice");
+                if (auto read = record_members[i].read(member, item, walk); !read) {
+                    return Failure{read.error()};
                 }
-                auto title = read_title(member);
-                if (!title) {
-                    return Failure{title.error()};
-                }
-                item.title = std::move(*title);
             }
         }
         return item;
     }
     if (value.type() == element_type::ARRAY) {
         const array elements(value);
-        if (elements.size() > 2) {
-            return refused("a record array has more than two elements");
+        if (elements.size() > std::size(record_members)) {
+            return refused("a record array has more elements than a record has members");
         }
-        if (elements.size() >= 1) {
-            auto id = read_unsigned(elements.at(0).value_unsafe(), max_u64, "\"id\"", walk);
-            if (!id) {
-                return Failure{id.error()};
+        std::size_t i = 0;
+        for (const element member : elements) {
+            if (auto read = record_members[i++].read(member, item, walk); !read) {
+                return Failure{read.error()};
             }
-            item.id = *id;
-        }
-        if (elements.size() == 2) {
-            auto title = read_title(elements.at(1).value_unsafe());
-            if (!title) {
-                return Failure{title.error()};
-            }
-            item.title = std::move(*title);
         }
         return item;
     }

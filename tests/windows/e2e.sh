@@ -19,6 +19,7 @@ wineserver=$(dirname "$wine")/wineserver
 export WINEDEBUG=-all
 
 source "$(dirname "$0")/../../tools/x-session.sh"
+source "$(dirname "$0")/../shell/e2e/data_text.sh"
 cleanup_more() { "$wineserver" -k 2>/dev/null || true; }  # the explorer that the program started, too
 folder="$work/Тамбрик тест"
 mkdir -p "$folder"
@@ -125,7 +126,7 @@ wait_for_file() {
 
 # Ctrl+S before any change: the file in the program's own form, the old bytes as the backup.
 xdotool key ctrl+s
-wait_for_file "$data_file" $'{\n  "schema": 1,\n  "next_id": 3,\n  "items": [\n    {\n      "id": 1,\n      "title": "'"$scripts"$'"\n    },\n    {\n      "id": 2,\n      "title": "'"$older"$'"\n    }\n  ],\n  "dark": true\n}'
+wait_for_file "$data_file" "$(data_text true "$scripts" "$older")"
 wait_for_file "$data_file.bak" "$original"
 [[ ! -e $data_file.tmp ]] || fail "the temporary file was left behind"
 pass "Ctrl+S rewrote app_data.json beside the .exe, exact bytes; old bytes kept as the backup"
@@ -136,7 +137,7 @@ xdotool type --delay 100 "$typed"
 xdotool key Return
 sleep 0.5
 xdotool key ctrl+s
-wait_for_file "$data_file" $'{\n  "schema": 1,\n  "next_id": 4,\n  "items": [\n    {\n      "id": 1,\n      "title": "'"$scripts"$'"\n    },\n    {\n      "id": 2,\n      "title": "'"$older"$'"\n    },\n    {\n      "id": 3,\n      "title": "Новая запись"\n    }\n  ],\n  "dark": true\n}'
+wait_for_file "$data_file" "$(data_text true "$scripts" "$older" "Новая запись")"
 pass "a typed record saved with Ctrl+S, exact bytes"
 
 # Characters beyond U+FFFF: the loaded title edited at its end (the right end of its field, at
@@ -154,7 +155,7 @@ sleep 0.3
 xdotool key Return
 sleep 0.5
 xdotool key ctrl+s
-wait_for_file "$data_file" $'{\n  "schema": 1,\n  "next_id": 6,\n  "items": [\n    {\n      "id": 1,\n      "title": "'"$scripts"$'"\n    },\n    {\n      "id": 2,\n      "title": "'"$older"$'x"\n    },\n    {\n      "id": 3,\n      "title": "Новая запись"\n    },\n    {\n      "id": 4,\n      "title": "'"$typed_beyond"$'"\n    },\n    {\n      "id": 5,\n      "title": "'"$pasted"$'"\n    }\n  ],\n  "dark": true\n}'
+wait_for_file "$data_file" "$(data_text true "$scripts" "${older}x" "Новая запись" "$typed_beyond" "$pasted")"
 pass "characters beyond U+FFFF loaded, edited around, typed and pasted: exact bytes"
 
 # A second start in the same folder finds this copy running: it ends with status 0, writing nothing.

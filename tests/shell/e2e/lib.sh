@@ -53,21 +53,7 @@ wait_for_file() {
     fail "$(basename "$file") does not hold the expected text"
 }
 
-# The data file's text for a list of titles numbered from 1, as the program writes it.
-data_text() {
-    local dark=$1
-    shift
-    local text id=1
-    text=$'{\n  "schema": 1,\n  "next_id": '$(($# + 1))$',\n  "items": ['
-    for title in "$@"; do
-        [[ $id -gt 1 ]] && text+=','
-        text+=$'\n    {\n      "id": '$id$',\n      "title": "'$title$'"\n    }'
-        id=$((id + 1))
-    done
-    [[ $# -gt 0 ]] && text+=$'\n  '
-    text+=$']',$'\n  "dark": '$dark$'\n}'
-    printf '%s' "$text"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/data_text.sh"
 
 # A long list in the file (800,000 records, about 60 MB), which takes the start a while to read.
 write_long_list() {
