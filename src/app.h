@@ -19,9 +19,9 @@ struct Notice {
 
 struct App {
     // Persisted state (the data file's document).
-    std::vector<Item> items;  // in display order
+    std::vector<store::Item> items;  // in display order
     std::uint64_t next_id = 1;
-    std::uint32_t schema = current_schema;
+    std::uint32_t schema = store::current_schema;
     bool dark = true;
 
     // Run-time state only.
@@ -42,7 +42,7 @@ struct App {
     // The window was asked to close with changes that could not be saved; the status bar says
     // so, and the next request ends the program without them.
     bool close_refused = false;
-    History history;  // the changes to the list and the theme, for undo and redo
+    store::History history;  // the changes to the list and the theme, for undo and redo
 };
 
 // Every change to the records or the theme goes through here.

@@ -30,7 +30,7 @@ struct ReadBeside {
     std::filesystem::path data_file;
     std::mutex guard;
     std::condition_variable finished;
-    std::optional<DataFileRead> result;
+    std::optional<store::DataFileRead> result;
     bool on_a_thread = false;
 };
 
@@ -39,7 +39,7 @@ std::shared_ptr<ReadBeside> start_reading(std::filesystem::path data_file) {
     read->data_file = std::move(data_file);
     try {
         std::thread([read] {
-            DataFileRead result = read_data_file(read->data_file);
+            store::DataFileRead result = store::read_data_file(read->data_file);
             const std::lock_guard lock(read->guard);
             read->result = std::move(result);
             read->finished.notify_all();
@@ -50,9 +50,9 @@ std::shared_ptr<ReadBeside> start_reading(std::filesystem::path data_file) {
     return read;
 }
 
-DataFileRead wait_for(ReadBeside& read) {
+store::DataFileRead wait_for(ReadBeside& read) {
     if (!read.on_a_thread) {
-        return read_data_file(read.data_file);
+        return store::read_data_file(read.data_file);
     }
     std::unique_lock lock(read.guard);
     read.finished.wait(lock, [&] { return read.result.has_value(); });
@@ -75,7 +75,7 @@ Result<void> run_app() {
 
     // One copy per data file: two would each save over the other's records. A second start
     // shows the copy that runs and ends without writing anything.
-    const std::filesystem::path folder = data_dir();
+    const std::filesystem::path folder = store::data_dir();
     if (platform::lock_folder(folder) == platform::FolderLock::held_elsewhere) {
         platform::bring_other_copy_to_front(ui::app_name, folder);
         return {};
@@ -84,7 +84,7 @@ Result<void> run_app() {
     // The data file is read while the window opens: for a long list the two take about as long.
     // The thread only reads; what is done about a file that cannot be loaded is done on this one,
     // once the window is there.
-    data_read = start_reading(data_file_path());
+    data_read = start_reading(store::data_file_path());
 
     shell::WindowOptions options;
     options.title = ui::app_name;

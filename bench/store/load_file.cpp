@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
             }
         }
     } else {
-        app = load_app(file);
+        app = store::load_app(file);
         records = app.items.size();
     }
     const auto wall =

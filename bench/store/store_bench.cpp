@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     constexpr int runs = 7;
 
     const App app = make_app(count);
-    const std::string text = serialize_envelope(app);
+    const std::string text = store::serialize_envelope(app);
     std::printf("%zu records, %.1f MB of text\n", count, static_cast<double>(text.size()) / 1e6);
 
     // memcpy into a buffer already in use, and into a new string as serialize_envelope must.
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
         std::memcpy(fresh.data(), text.data(), text.size());
         sink += static_cast<unsigned char>(fresh.back());
     });
-    const double serialize_ms = best_ms(runs, [&] { sink += serialize_envelope(app).size(); });
+    const double serialize_ms = best_ms(runs, [&] { sink += store::serialize_envelope(app).size(); });
     std::printf(
         "serialize_envelope %.1f ms (%.0f MB/s); memcpy %.1f ms (%.0f MB/s): %.1fx; memcpy into a new "
         "string %.1f ms (%.0f MB/s): %.1fx\n",
@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
     // simdjson's, which the writer asked before.
     std::vector<std::string_view> not_ascii;
     std::size_t not_ascii_bytes = 0;
-    for (const Item& item : app.items) {
+    for (const store::Item& item : app.items) {
         if (std::any_of(item.title.begin(), item.title.end(), [](char c) { return (c & 0x80) != 0; })) {
             not_ascii.push_back(item.title);
             not_ascii_bytes += item.title.size();
@@ -131,14 +131,15 @@ int main(int argc, char** argv) {
 
     // The save's size check against the reader's limit, as every save makes it: the titles' lengths
     // alone, and the exact size (a scan of every title for escapes), which a list near the limit needs.
-    const double fits_ms = best_ms(runs, [&] { sink += envelope_text_fits(app, max_data_file_size); });
-    const double size_ms = best_ms(runs, [&] { sink += envelope_text_size(app); });
+    const double fits_ms =
+        best_ms(runs, [&] { sink += store::envelope_text_fits(app, store::max_data_file_size); });
+    const double size_ms = best_ms(runs, [&] { sink += store::envelope_text_size(app); });
     std::printf("size check before a save: %.2f ms; the exact size (a list near the limit) %.1f ms\n",
                 fits_ms, size_ms);
 
     // The whole save (text, backup copy, temporary file, fsync, rename, folder fsync) against
     // writing and fsyncing the same bytes once.
-    if (auto first = write_data_file(app, data_file); !first) {
+    if (auto first = store::write_data_file(app, data_file); !first) {
         std::printf("write_data_file failed: %s\n", first.error().c_str());
         return 0;
     }
@@ -150,11 +151,11 @@ int main(int argc, char** argv) {
             (void)platform::close_file(*file);
         }
     });
-    const double save_ms = best_ms(runs, [&] { (void)write_data_file(app, data_file); });
+    const double save_ms = best_ms(runs, [&] { (void)store::write_data_file(app, data_file); });
     report("write_data_file (with backup)", save_ms, "write + fsync", plain_ms, 2.0);
     // Where the file system has no hard links, the backup is a copy (put on the disk).
     platform::set_fault_plan({{platform::FileCall::link, 1, 1 << 30, 1}});
-    const double copied_save_ms = best_ms(runs, [&] { (void)write_data_file(app, data_file); });
+    const double copied_save_ms = best_ms(runs, [&] { (void)store::write_data_file(app, data_file); });
     platform::set_fault_plan({});
     report("write_data_file (backup copied)", copied_save_ms, "write + fsync", plain_ms, 2.0);
     const double backup_ms = best_ms(runs, [&] {
@@ -169,12 +170,12 @@ int main(int argc, char** argv) {
         simdjson::dom::element root;
         sink += parser.load(data_file.string()).get(root) == simdjson::SUCCESS;
     });
-    const double load_ms = best_ms(runs, [&] { sink += load_app(data_file).items.size(); });
+    const double load_ms = best_ms(runs, [&] { sink += store::load_app(data_file).items.size(); });
     report("load_app (read in pieces + parse)", load_ms, "simdjson dom::parser::load", simdjson_ms, 2.5);
     const auto read_whole = [&] { return platform::read_regular_file(data_file, std::size_t{1} << 40); };
     const double parse_ms = best_ms(runs, [&] {
         auto read = read_whole();
-        auto envelope = parse_envelope(read.bytes.view());
+        auto envelope = store::parse_envelope(read.bytes.view());
         sink += envelope ? envelope->items.size() : 0;
     });
     std::printf("  the whole text read first, then parse_envelope: %.1f ms\n", parse_ms);

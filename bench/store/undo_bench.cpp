@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     App app;
     app.items.reserve(count);
     for (std::size_t i = 0; i < count; ++i)
-        app.items.push_back(Item{i + 1, "запись номер " + std::to_string(i + 1) + " для проверки"});
+        app.items.push_back(store::Item{i + 1, "запись номер " + std::to_string(i + 1) + " для проверки"});
     app.next_id = count + 1;
     const double list_heap = heap_mb() - empty_heap;
     std::printf("%zu records, %.1f MB of heap for the list\n", count, list_heap);
@@ -41,21 +41,21 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
         const double before = heap_mb();
         auto start = std::chrono::steady_clock::now();
-        clear_records(app);
+        store::clear_records(app);
         clear_best = std::min(clear_best, ms_since(start));
         most_added = std::max(most_added, heap_mb() - before);
 
         start = std::chrono::steady_clock::now();
-        undo(app);
+        store::undo(app);
         undo_best = std::min(undo_best, ms_since(start));
         most_added = std::max(most_added, heap_mb() - before);
         if (app.items.size() != count)
             std::printf("the undo brought back %zu records, not %zu\n", app.items.size(), count);
 
         start = std::chrono::steady_clock::now();
-        redo(app);
+        store::redo(app);
         redo_best = std::min(redo_best, ms_since(start));
-        undo(app);
+        store::undo(app);
         // The history keeps growing by a step per change; the list is never copied.
         most_added = std::max(most_added, heap_mb() - before);
     }

@@ -173,11 +173,11 @@ BENCHMARK(BM_CheckOneFramesTexts)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     const auto folder = std::filesystem::temp_directory_path() / "tambrik-font-bench";
     std::filesystem::create_directories(folder);
-    override_data_dir_for_tests(folder);  // nothing is saved, but no path may point into the build
+    store::override_data_dir_for_tests(folder);  // nothing is saved, but no path may point into the build
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    override_data_dir_for_tests(std::nullopt);
+    store::override_data_dir_for_tests(std::nullopt);
     std::filesystem::remove_all(folder);
     return 0;
 }

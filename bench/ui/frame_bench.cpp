@@ -31,7 +31,8 @@ App make_app(std::size_t count) {
     App app;
     app.items.reserve(count);
     for (std::size_t i = 1; i <= count; ++i) {
-        app.items.push_back(Item{i, (i % 3 == 0 ? "задача номер " : "task number ") + std::to_string(i)});
+        app.items.push_back(
+            store::Item{i, (i % 3 == 0 ? "задача номер " : "task number ") + std::to_string(i)});
     }
     app.next_id = count + 1;
     return app;
@@ -97,7 +98,7 @@ int main(int argc, char** argv) {
     const int frames = argc > 2 ? std::atoi(argv[2]) : 500;
     const auto folder = std::filesystem::temp_directory_path() / "tambrik-frame-bench";
     std::filesystem::create_directories(folder);
-    override_data_dir_for_tests(folder);  // nothing is dirty, but no save may touch the build
+    store::override_data_dir_for_tests(folder);  // nothing is dirty, but no save may touch the build
 
     Window small(10);
     Window full(40);  // more than fit in view: as many rows laid out as with the long list
@@ -132,7 +133,7 @@ int main(int argc, char** argv) {
     // One record deleted as the "×" button does it: the store's erase, then the frame after it.
     ImGui::SetCurrentContext(large.context);
     const double delete_start = thread_cpu_seconds();
-    delete_record(large.app, large.app.items[records / 2].id);
+    store::delete_record(large.app, large.app.items[records / 2].id);
     ui::note_list_change(large.app, ui::ListChange::removed);
     const double delete_time = thread_cpu_seconds() - delete_start;
     const double change_start = thread_cpu_seconds();
@@ -152,7 +153,7 @@ int main(int argc, char** argv) {
     std::printf("  deleting one of %zu records: %.1f us; the frame after it: %.1f us\n", records,
                 delete_time * 1e6, change_time * 1e6);
 
-    override_data_dir_for_tests(std::nullopt);
+    store::override_data_dir_for_tests(std::nullopt);
     std::filesystem::remove_all(folder);
     return 0;
 }

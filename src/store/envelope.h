@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace store {
+
 // The layout of the data file this program writes; a file of an older layout reads too.
 inline constexpr std::uint32_t current_schema = 1;
 
@@ -23,3 +25,5 @@ struct DataEnvelope {
 
     bool operator==(const DataEnvelope&) const = default;
 };
+
+}  // namespace store

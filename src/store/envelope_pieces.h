@@ -14,6 +14,8 @@
 #include "store/envelope.h"
 #include "store/json_pull.h"  // ReadPiece
 
+namespace store {
+
 // Hands the text to `write` in pieces, in order; stops as soon as `write` returns false.
 // Returns true when every piece was taken.
 bool write_envelope_in_pieces(const App& app, const std::function<bool(std::string_view)>& write);
@@ -32,3 +34,5 @@ struct EnvelopeRead {
 // apart from a refusal. `expected_size`, the text's size when known (0 if not), only helps to size
 // the buffer and the list of records.
 EnvelopeRead read_envelope_in_pieces(const ReadPiece& read, std::size_t expected_size = 0);
+
+}  // namespace store

@@ -13,6 +13,8 @@
 #include "store/json_pull.h"
 #include "store/store.h"
 
+namespace store {
+
 namespace {
 
 constexpr std::uint64_t max_u64 = std::numeric_limits<std::uint64_t>::max();
@@ -272,3 +274,5 @@ Result<DataEnvelope> parse_envelope(std::string_view text) {
                text.size())
         .envelope;
 }
+
+}  // namespace store

@@ -15,6 +15,8 @@
 #include "store/text_out.h"
 #include "utf8.h"
 
+namespace store {
+
 namespace {
 
 // --- Titles -------------------------------------------------------------------------------------
@@ -228,3 +230,5 @@ bool envelope_text_fits(const App& app, std::uint64_t limit) {
     }
     return envelope_text_size(app) <= limit;
 }
+
+}  // namespace store

@@ -7,6 +7,8 @@
 
 #include "store/store.h"
 
+namespace store {
+
 namespace {
 
 // The record with this id, at its old place where it still stands there.
@@ -123,3 +125,5 @@ std::optional<Step::Kind> undo(App& app) {
 std::optional<Step::Kind> redo(App& app) {
     return move_step(app, app.history.undone, app.history.done, false);
 }
+
+}  // namespace store

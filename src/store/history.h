@@ -13,6 +13,8 @@
 
 #include "store/envelope.h"
 
+namespace store {
+
 struct Step {
     enum class Kind { add, remove, clear, edit, theme };
     Kind kind = Kind::add;
@@ -29,3 +31,5 @@ struct History {
     // typed in one stretch of editing one field are undone together.
     std::optional<std::uint64_t> editing;
 };
+
+}  // namespace store

@@ -12,6 +12,8 @@
 
 #include "utf8.h"
 
+namespace store {
+
 namespace {
 
 // What is asked of the text at a time: as much as a long file, less for a text known to be short.
@@ -565,3 +567,5 @@ bool JsonPull::skip_value() {
         }
     }
 }
+
+}  // namespace store

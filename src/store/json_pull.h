@@ -34,6 +34,8 @@
 
 #include "result.h"
 
+namespace store {
+
 // Asks for the next piece of the text: fills up to `room` bytes at `into` and returns how many
 // it filled, 0 at the end of the text; a failure when the text could not be read.
 using ReadPiece = std::function<Result<std::size_t>(char* into, std::size_t room)>;
@@ -212,3 +214,5 @@ inline void JsonPull::pass_white_space_in_piece() {
         ++next_;
     }
 }
+
+}  // namespace store

@@ -14,6 +14,8 @@
 #include "store/envelope_pieces.h"
 #include "store/store.h"
 
+namespace store {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -331,3 +333,5 @@ App app_from_read(DataFileRead read) {
     app.dark = read.envelope.dark;
     return app;
 }
+
+}  // namespace store

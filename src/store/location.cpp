@@ -3,6 +3,8 @@
 #include "platform/system.h"
 #include "store/store.h"
 
+namespace store {
+
 namespace {
 
 std::optional<std::filesystem::path>& test_data_dir() {
@@ -32,3 +34,5 @@ std::filesystem::path data_file_path() {
 void override_data_dir_for_tests(std::optional<std::filesystem::path> folder) {
     test_data_dir() = std::move(folder);
 }
+
+}  // namespace store

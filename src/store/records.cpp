@@ -7,6 +7,8 @@
 #include "store/store.h"
 #include "utf8.h"
 
+namespace store {
+
 namespace {
 
 // Characters with the Unicode White_Space property.
@@ -104,3 +106,5 @@ void set_dark(App& app, bool dark) {
     record(app, Step{Step::Kind::theme, {}, {}});
     note_change(app);
 }
+
+}  // namespace store

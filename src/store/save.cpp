@@ -8,6 +8,8 @@
 #include "store/envelope_pieces.h"
 #include "store/store.h"
 
+namespace store {
+
 namespace {
 
 constexpr char data_file_stays[] =
@@ -126,3 +128,5 @@ void save_now(App& app, double now) {
         app.notice = Notice{"Сохранено", now + 3.5};
     }
 }
+
+}  // namespace store

@@ -13,6 +13,8 @@
 #include "result.h"
 #include "store/envelope.h"
 
+namespace store {
+
 // --- The data file's text --------------------------------------------------------------------
 
 // The largest data file that start-up reads: far above any real list (1,000,000 records are about
@@ -124,3 +126,5 @@ void end_title_edit(App& app, std::uint64_t id);
 // id, and next_id never goes back. Nullopt when there is nothing to take back or do again.
 std::optional<Step::Kind> undo(App& app);
 std::optional<Step::Kind> redo(App& app);
+
+}  // namespace store

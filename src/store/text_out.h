@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 
+namespace store {
+
 class TextOut {
   public:
     // The whole text, in one string sized beforehand for `expected` bytes.
@@ -114,3 +116,5 @@ struct ByteCount {
         bytes += guess + (value >= powers_of_ten[guess] ? 1 : 0);
     }
 };
+
+}  // namespace store

@@ -16,8 +16,8 @@ void install_fonts_and_style(float content_scale) {
     install_style(content_scale);
 }
 
-App create_app(DataFileRead read) {
-    App app = app_from_read(std::move(read));
+App create_app(store::DataFileRead read) {
+    App app = store::app_from_read(std::move(read));
     apply_theme(app.dark);
     return app;
 }

@@ -20,7 +20,7 @@ void save_automatically(App& app, double now) {
         return;
     // Counted before the attempt, so that a failing save is retried only after the delay.
     app.last_autosave = now;
-    const Result<Saved> saved = save_app(app);
+    const Result<store::Saved> saved = store::save_app(app);
     if (saved && saved->not_durable) {
         app.error_text = "Автосохранение: сохранено, но " + *saved->not_durable;
     } else if (!saved && !app.close_refused) {
@@ -78,7 +78,7 @@ void lay_out_panels(App& app, const FrameInput& input, double now) {
 std::optional<Result<void>> answer_close_request(App& app) {
     if (!app.dirty)
         return Result<void>{};
-    const Result<Saved> saved = save_app(app);
+    const Result<store::Saved> saved = store::save_app(app);
     if (saved)
         return Result<void>{};
     if (app.close_refused)

@@ -66,13 +66,13 @@ void input_row(float x, float width, App& app, const FrameInput& input) {
 
     place_left(row, button_size(add_text));
     if (button(add_text) || submitted) {
-        add_record(app);
+        store::add_record(app);
         note_list_change(app, ListChange::appended);
     }
 
     place_left(row, button_size(clear_text));
     if (button(clear_text)) {
-        clear_records(app);
+        store::clear_records(app);
         note_list_change(app, ListChange::removed);
     }
 
@@ -119,7 +119,7 @@ std::string_view right_aligned_id(std::uint64_t id, char (&buffer)[24]) {
 
 void record_row(const RowMetrics& metrics, App& app, std::size_t index,
                 std::optional<std::uint64_t>& pending_delete) {
-    Item& item = app.items[index];
+    store::Item& item = app.items[index];
     const ImVec2 top_left = ImGui::GetCursorScreenPos();
     Row row = begin_row(top_left, ImGui::GetContentRegionAvail().x, metrics.height);
 
@@ -138,11 +138,11 @@ void record_row(const RowMetrics& metrics, App& app, std::size_t index,
     if (field.changed) {
         // One step of undo for a stretch of editing this field, holding the title before it.
         if (field.before)
-            note_title_edit(app, item.id, std::move(*field.before));
+            store::note_title_edit(app, item.id, std::move(*field.before));
         note_change(app);
     }
     if (field.deactivated)
-        end_title_edit(app, item.id);
+        store::end_title_edit(app, item.id);
 
     place_left(row, metrics.delete_size);
     if (small_button(delete_text))
@@ -175,7 +175,7 @@ void records_list(const ImRect& area, App& app) {
 
     // Applied after the list, so the list never changes under its own loop.
     if (pending_delete) {
-        delete_record(app, *pending_delete);
+        store::delete_record(app, *pending_delete);
         note_list_change(app, ListChange::removed);
     }
 }

@@ -17,7 +17,7 @@ namespace {
 struct RowIdentity {
     const ImGuiContext* context = nullptr;
     int frame = -1;
-    const Item* data = nullptr;
+    const store::Item* data = nullptr;
     std::size_t size = 0;
     bool valid = false;
     std::vector<std::uint32_t> occurrence;  // empty when every id is unique
@@ -40,7 +40,7 @@ RowIdentity& identity_of_current_context() {
     return identity;
 }
 
-bool strictly_increasing(const std::vector<Item>& items) {
+bool strictly_increasing(const std::vector<store::Item>& items) {
     for (std::size_t i = 1; i < items.size(); ++i) {
         if (items[i - 1].id >= items[i].id)
             return false;
@@ -48,12 +48,12 @@ bool strictly_increasing(const std::vector<Item>& items) {
     return true;
 }
 
-void recount(RowIdentity& identity, const std::vector<Item>& items) {
+void recount(RowIdentity& identity, const std::vector<store::Item>& items) {
     identity.occurrence.clear();
     if (!strictly_increasing(items)) {
         std::unordered_map<std::uint64_t, std::uint32_t> seen;
         identity.occurrence.reserve(items.size());
-        for (const Item& item : items)
+        for (const store::Item& item : items)
             identity.occurrence.push_back(seen[item.id]++);
     }
     identity.data = items.data();
@@ -79,7 +79,7 @@ int row_occurrence(const App& app, std::size_t row) {
 
 void note_list_change(const App& app, ListChange change) {
     RowIdentity& identity = identity_of_current_context();
-    const std::vector<Item>& items = app.items;
+    const std::vector<store::Item>& items = app.items;
     if (identity.valid && identity.data == items.data() && identity.size == items.size())
         return;  // no change
     // A list of unique, increasing ids stays so when rows are removed, and when one row is

@@ -19,43 +19,44 @@ namespace ui {
 namespace {
 
 void save(App& app, double now) {
-    save_now(app, now);
+    store::save_now(app, now);
 }
 
 void add(App& app, double /*now*/) {
-    add_record(app);
+    store::add_record(app);
     note_list_change(app, ListChange::appended);
 }
 
-const char* step_name(Step::Kind kind) {
+const char* step_name(store::Step::Kind kind) {
     switch (kind) {
-        case Step::Kind::add:
+        case store::Step::Kind::add:
             return "добавление записи";
-        case Step::Kind::remove:
+        case store::Step::Kind::remove:
             return "удаление записи";
-        case Step::Kind::clear:
+        case store::Step::Kind::clear:
             return "очистка списка";
-        case Step::Kind::edit:
+        case store::Step::Kind::edit:
             return "правка записи";
-        case Step::Kind::theme:
+        case store::Step::Kind::theme:
             return "смена темы";
     }
     return "";
 }
 
 // The status bar says what was taken back or done again, as it says "Сохранено".
-void announce(App& app, std::optional<Step::Kind> kind, const char* done, const char* nothing, double now) {
-    if (kind == Step::Kind::theme)
+void announce(App& app, std::optional<store::Step::Kind> kind, const char* done, const char* nothing,
+              double now) {
+    if (kind == store::Step::Kind::theme)
         apply_theme(app.dark);
     app.notice = Notice{kind ? std::string(done) + step_name(*kind) : std::string(nothing), now + 3.5};
 }
 
 void take_back(App& app, double now) {
-    announce(app, undo(app), "Отменено: ", "Нечего отменять", now);
+    announce(app, store::undo(app), "Отменено: ", "Нечего отменять", now);
 }
 
 void do_again(App& app, double now) {
-    announce(app, redo(app), "Повторено: ", "Нечего повторять", now);
+    announce(app, store::redo(app), "Повторено: ", "Нечего повторять", now);
 }
 
 // One row a shortcut. Where one frame asks for several, they run in this order: a save and an

@@ -32,7 +32,7 @@ void status_bar(const ImRect& area, const App& app, double now) {
                         area.GetWidth(), row_height());
     ImFont* message_font = ui_font(message_size);
     const bool notice_shown = app.notice && app.notice->until > now;
-    const std::string path_text = "Данные: " + platform::display_path(data_file_path());
+    const std::string path_text = "Данные: " + platform::display_path(store::data_file_path());
 
     // The messages are measured first: a long path is cut short where they begin.
     const float spacing = ImGui::GetStyle().ItemSpacing.x;

@@ -50,7 +50,7 @@ float top_panel_height() {
 
 void open_data_folder() {
     // Nothing to tell the user if the file manager does not start: the click just has no effect.
-    (void)platform::start_process(platform::file_manager_program(), data_dir());
+    (void)platform::start_process(platform::file_manager_program(), store::data_dir());
 }
 
 void top_bar(const ImRect& area, App& app, double now) {
@@ -75,7 +75,7 @@ void top_bar(const ImRect& area, App& app, double now) {
     const char* theme_text = app.dark ? dark_theme_text : light_theme_text;
     place_right(row, button_size(theme_text));
     if (button(theme_text)) {
-        set_dark(app, !app.dark);
+        store::set_dark(app, !app.dark);
         apply_theme(app.dark);
     }
 
@@ -85,7 +85,7 @@ void top_bar(const ImRect& area, App& app, double now) {
 
     place_right(row, button_size(save_text));
     if (button(save_text))
-        save_now(app, now);
+        store::save_now(app, now);
 
     const char* indicator_text = app.dirty ? unsaved_text : saved_text;
     ImFont* indicator_font = ui_font(indicator_size);

@@ -9,7 +9,9 @@
 #include "result.h"
 
 struct App;
+namespace store {
 struct DataFileRead;
+}
 struct ImGuiContext;
 
 namespace ui {
@@ -21,7 +23,7 @@ inline constexpr char app_name[] = "Тамбрик";
 void install_fonts_and_style(float content_scale);
 // The App from the data file's read, which may have gone on while the window opened: what is done
 // about a file that cannot be loaded is done here. Then the stored theme.
-App create_app(DataFileRead read);
+App create_app(store::DataFileRead read);
 // The same fonts, with every character met so far, the spacing and the theme at another scale.
 void rescale_fonts_and_style(const App& app, float content_scale);
 

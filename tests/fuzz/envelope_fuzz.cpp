@@ -7,7 +7,8 @@
 #include "round_trip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string fault = round_trip_fault(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string fault =
+        store::round_trip_fault(std::string_view(reinterpret_cast<const char*>(data), size));
     if (!fault.empty()) {
         std::fprintf(stderr, "%s\n", fault.c_str());
         std::abort();

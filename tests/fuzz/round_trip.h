@@ -13,9 +13,11 @@
 #include "store/envelope_pieces.h"
 #include "store/store.h"
 
+namespace store {
+
 // Empty when the text keeps the rules; else what went wrong.
 inline std::string round_trip_fault(std::string_view text) {
-    const Result<DataEnvelope> first = parse_envelope(text);
+    const Result<store::DataEnvelope> first = parse_envelope(text);
     std::size_t at = 0;
     const EnvelopeRead in_pieces = read_envelope_in_pieces(
         [&](char* into, std::size_t room) -> Result<std::size_t> {
@@ -28,7 +30,7 @@ inline std::string round_trip_fault(std::string_view text) {
     if (first.ok() != in_pieces.envelope.ok() || (first && !(*first == *in_pieces.envelope))) {
         return "the reader of a file in pieces disagrees with the reader of a whole text";
     }
-    const Result<DataEnvelope> judged = simdjson_reader::parse_envelope(text);
+    const Result<store::DataEnvelope> judged = simdjson_reader::parse_envelope(text);
     if (first.ok() != judged.ok() || (first && !(*first == *judged))) {
         return first ? "the reader accepts what simdjson's refuses or reads otherwise"
                      : "the reader refuses what simdjson's accepts: " + first.error();
@@ -41,12 +43,12 @@ inline std::string round_trip_fault(std::string_view text) {
     app.next_id = first->next_id;
     app.items = first->items;
     app.dark = first->dark;
-    const std::string written = serialize_envelope(app);
-    if (envelope_text_size(app) != written.size() || !envelope_text_fits(app, written.size()) ||
-        envelope_text_fits(app, written.size() - 1)) {
+    const std::string written = store::serialize_envelope(app);
+    if (store::envelope_text_size(app) != written.size() || !store::envelope_text_fits(app, written.size()) ||
+        store::envelope_text_fits(app, written.size() - 1)) {
         return "the size the save checks is not the written text's";
     }
-    const Result<DataEnvelope> second = parse_envelope(written);
+    const Result<store::DataEnvelope> second = parse_envelope(written);
     if (!second) {
         return "the written text is refused: " + second.error();
     }
@@ -58,8 +60,10 @@ inline std::string round_trip_fault(std::string_view text) {
     again.next_id = second->next_id;
     again.items = second->items;
     again.dark = second->dark;
-    if (serialize_envelope(again) != written) {
+    if (store::serialize_envelope(again) != written) {
         return "written twice, the texts differ";
     }
     return {};
 }
+
+}  // namespace store

@@ -10,6 +10,8 @@
 #include "store/store.h"
 #include "temp_folder.h"
 
+namespace store {
+
 namespace {
 
 class Crash : public TempFolder {
@@ -169,3 +171,5 @@ TEST_F(Crash, TheFolderLockIsOneProcessAtATimeAndDiesWithIt) {
 }
 
 }  // namespace
+
+}  // namespace store

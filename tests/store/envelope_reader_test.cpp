@@ -10,6 +10,8 @@
 #include "store/envelope_pieces.h"
 #include "store/store.h"
 
+namespace store {
+
 namespace {
 
 struct Accepted {
@@ -210,3 +212,5 @@ TEST(ReaderInPieces, TellsABlankTextFromARefusedOne) {
 }
 
 }  // namespace
+
+}  // namespace store

@@ -6,6 +6,8 @@
 
 #include "store/store.h"
 
+namespace store {
+
 namespace {
 
 App state(std::vector<Item> items, std::uint64_t next_id, bool dark) {
@@ -155,3 +157,5 @@ TEST(EnvelopeWriter, TheShortestRecordIsTheOneTheReadersLimitAssumes) {
 }
 
 }  // namespace
+
+}  // namespace store

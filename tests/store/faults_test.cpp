@@ -17,6 +17,8 @@
 #include "store/store.h"
 #include "temp_folder.h"
 
+namespace store {
+
 namespace {
 
 using platform::FileCall;
@@ -365,3 +367,5 @@ TEST_P(Faults, OutcomeAndFiles) {
 INSTANTIATE_TEST_SUITE_P(Table, Faults, ::testing::ValuesIn(all_cases()), case_name);
 
 }  // namespace
+
+}  // namespace store

@@ -9,6 +9,8 @@
 
 #include "store/store.h"
 
+namespace store {
+
 namespace {
 
 App three_records() {
@@ -140,3 +142,5 @@ TEST(History, ChangesThatChangeNothingLeaveNoStep) {
 }
 
 }  // namespace
+
+}  // namespace store

@@ -11,6 +11,8 @@
 
 #include "store/json_pull.h"
 
+namespace store {
+
 namespace {
 
 // A reader of `text` that hands it on in pieces cut at `cuts` (ascending), then in one piece.
@@ -168,3 +170,5 @@ TEST(JsonPull, ReadsTheSameWhereverAPieceEnds) {
 }
 
 }  // namespace
+
+}  // namespace store

@@ -17,6 +17,8 @@
 #include "store/store.h"
 #include "temp_folder.h"
 
+namespace store {
+
 namespace {
 
 class Load : public TempFolder {
@@ -313,3 +315,5 @@ TEST_F(Load, FileThatCannotBeReadIsReported) {
 #endif
 
 }  // namespace
+
+}  // namespace store

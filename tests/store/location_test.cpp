@@ -5,6 +5,8 @@
 #include "store/store.h"
 #include "temp_folder.h"
 
+namespace store {
+
 namespace {
 
 TEST(Location, DataFileLiesBesideTheExecutable) {
@@ -22,3 +24,5 @@ TEST(Location, OverrideForTestsAndBack) {
 }
 
 }  // namespace
+
+}  // namespace store

@@ -7,6 +7,8 @@
 
 #include "store/envelope_pieces.h"
 
+namespace store {
+
 inline EnvelopeRead read_in_pieces(std::string_view text, std::size_t piece) {
     std::size_t at = 0;
     return read_envelope_in_pieces([&](char* into, std::size_t room) -> Result<std::size_t> {
@@ -16,3 +18,5 @@ inline EnvelopeRead read_in_pieces(std::string_view text, std::size_t piece) {
         return count;
     });
 }
+
+}  // namespace store

@@ -15,6 +15,8 @@
 #include "store/envelope_pieces.h"
 #include "store/store.h"
 
+namespace store {
+
 namespace {
 
 class Texts {
@@ -302,3 +304,5 @@ TEST(ReaderAgreement, NestingAroundTheLimit) {
 }
 
 }  // namespace
+
+}  // namespace store

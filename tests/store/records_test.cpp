@@ -4,6 +4,8 @@
 
 #include "store/store.h"
 
+namespace store {
+
 namespace {
 
 App with_ids(std::vector<std::uint64_t> ids, std::uint64_t next_id) {
@@ -108,3 +110,5 @@ TEST(DeleteRecord, RemovesEveryRecordWithTheIdAndKeepsOrder) {
 }
 
 }  // namespace
+
+}  // namespace store

@@ -6,6 +6,8 @@
 #include "../fuzz/round_trip.h"
 #include "temp_folder.h"
 
+namespace store {
+
 namespace {
 
 TEST(RoundTrip, EverySeedOfTheFuzzCorpus) {
@@ -23,3 +25,5 @@ TEST(RoundTrip, EverySeedOfTheFuzzCorpus) {
 }
 
 }  // namespace
+
+}  // namespace store

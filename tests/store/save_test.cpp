@@ -11,6 +11,8 @@
 #include "../windows/wine.h"
 #endif
 
+namespace store {
+
 namespace {
 
 class Save : public TempFolder {
@@ -245,3 +247,5 @@ TEST_F(Save, SaveNowReportsSuccessAndClearsDirtyEvenWhenClean) {
 }
 
 }  // namespace
+
+}  // namespace store

@@ -13,6 +13,8 @@
 
 #include "simdjson_reader.h"
 
+namespace store {
+
 namespace {
 
 using simdjson::dom::array;
@@ -330,3 +332,5 @@ Result<DataEnvelope> parse_envelope(std::string_view text) {
 }
 
 }  // namespace simdjson_reader
+
+}  // namespace store

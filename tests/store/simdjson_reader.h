@@ -7,8 +7,12 @@
 #include "result.h"
 #include "store/envelope.h"
 
+namespace store {
+
 namespace simdjson_reader {
 
 Result<DataEnvelope> parse_envelope(std::string_view text);
 
 }  // namespace simdjson_reader
+
+}  // namespace store

@@ -36,10 +36,10 @@
 namespace {
 
 int load_add_and_save() {
-    App app = load_app();
+    App app = store::load_app();
     app.new_title = "запись " + std::to_string(app.items.size() + 1);
-    add_record(app);
-    auto saved = write_data_file(app);
+    store::add_record(app);
+    auto saved = store::write_data_file(app);
     if (!saved) {
         std::fprintf(stderr, "%s\n", saved.error().c_str());
         return 1;
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
         return lock == platform::FolderLock::taken ? 0
                                                    : (lock == platform::FolderLock::held_elsewhere ? 1 : 2);
     }
-    override_data_dir_for_tests(folder);
+    store::override_data_dir_for_tests(folder);
     if (mode == "save" && argc == 4) {
         if (const int crash_at = std::stoi(argv[3]); crash_at > 0) {
             platform::set_fault_plan({{std::nullopt, crash_at, 1, 0, true}});
@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
             }
         }
 #endif
-        const App app = load_app();
+        const App app = store::load_app();
         std::FILE* output = std::fopen(argv[4], "wb");
         if (output == nullptr) {
             return 66;

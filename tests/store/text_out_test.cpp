@@ -10,6 +10,8 @@
 
 #include "store/text_out.h"
 
+namespace store {
+
 namespace {
 
 TEST(TextOut, AnAppendTheReservationDidNotCountStopsADebugBuildAndLosesNothing) {
@@ -61,3 +63,5 @@ TEST(TextOut, PiecesAddUpToTheWholeText) {
 }
 
 }  // namespace
+
+}  // namespace store

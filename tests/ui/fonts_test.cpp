@@ -89,7 +89,7 @@ std::vector<std::string> missing_glyphs(const FrameHarness& ui) {
 
 void add_titles(App& app, const std::vector<std::string>& titles) {
     for (const std::string& title : titles)
-        app.items.push_back(Item{app.next_id++, title});
+        app.items.push_back(store::Item{app.next_id++, title});
 }
 
 TEST(Fonts, EverySizeIsRegisteredAndTheIdsAreMonospace) {
@@ -240,7 +240,7 @@ TEST(GlyphsOnDemand, OnlyRowsInViewAreCheckedAndEachNewCharacterRebuildsOnce) {
 TEST(GlyphsOnDemand, TheDataPathAndTheAboutWindowBringTheirCharacters) {
     SKIP_WITHOUT_TEST_FONTS();
     FrameHarness ui;
-    override_data_dir_for_tests(ui.folder / u8"データ €");
+    store::override_data_dir_for_tests(ui.folder / u8"データ €");
     ui.frame();
     EXPECT_TRUE(has_glyph(ui_font(11.5f), 0x30C7));  // デ, in the status bar's face
     EXPECT_FALSE(has_glyph(ui_font(body_text_size), 0x30C7)) << "faces hold only their own texts";

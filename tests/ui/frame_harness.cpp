@@ -45,7 +45,7 @@ std::optional<std::string> read_text(const std::filesystem::path& file) {
 }  // namespace
 
 FrameHarness::FrameHarness() : folder(fresh_folder()) {
-    override_data_dir_for_tests(folder);
+    store::override_data_dir_for_tests(folder);
     context_ = ImGui::CreateContext();
     ImGui::SetCurrentContext(context_);
     ImGuiIO& io = ImGui::GetIO();
@@ -90,7 +90,7 @@ FrameHarness::FrameHarness() : folder(fresh_folder()) {
 FrameHarness::~FrameHarness() {
     widget_observer = nullptr;
     ImGui::DestroyContext(context_);
-    override_data_dir_for_tests(std::nullopt);
+    store::override_data_dir_for_tests(std::nullopt);
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
 }

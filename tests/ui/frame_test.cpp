@@ -21,7 +21,7 @@ namespace {
 
 void make_records(App& app, std::initializer_list<std::uint64_t> ids) {
     for (std::uint64_t id : ids)
-        app.items.push_back(Item{id, "запись " + std::to_string(id)});
+        app.items.push_back(store::Item{id, "запись " + std::to_string(id)});
     app.next_id = app.items.empty() ? 1 : app.items.back().id + 1;
 }
 
@@ -32,7 +32,7 @@ TEST(Shortcuts, CtrlSSavesOnceHoweverManyKeyDownsTheFrameHolds) {
         std::ofstream old(ui.folder / "app_data.json");
         old << "old text";
     }
-    ui.app.items.push_back(Item{1, "один"});
+    ui.app.items.push_back(store::Item{1, "один"});
     ui.key_downs = {{Key::s, mod_ctrl}, {Key::s, mod_ctrl}, {Key::s, mod_ctrl}};
     ui.frame_at(11.0);
 
@@ -156,7 +156,7 @@ TEST(Autosave, AFailureGoesToTheErrorLineAndIsRetriedAfterTheDelay) {
     FrameHarness ui;
     // A data folder below a plain file cannot be created.
     std::ofstream(ui.folder / "plain") << "x";
-    override_data_dir_for_tests(ui.folder / "plain" / "data");
+    store::override_data_dir_for_tests(ui.folder / "plain" / "data");
     ui.app.dirty = true;
     ui.frame_at(2.0);
     EXPECT_TRUE(ui.app.dirty);
@@ -178,7 +178,7 @@ TEST(Autosave, WritesTheTemporaryFileAgainOnlyAfterAChangeWhileTheDataFileMustSt
     const std::filesystem::path beside = ui.folder / "app_data.json.tmp";
     ui.app.data_file_must_stay = true;
     ui.app.new_title = "первая";
-    add_record(ui.app);
+    store::add_record(ui.app);
     ui.frame_at(2.0);
     ASSERT_TRUE(std::filesystem::exists(beside));
     EXPECT_EQ(
@@ -192,7 +192,7 @@ TEST(Autosave, WritesTheTemporaryFileAgainOnlyAfterAChangeWhileTheDataFileMustSt
     EXPECT_FALSE(std::filesystem::exists(beside));
 
     ui.app.new_title = "вторая";
-    add_record(ui.app);
+    store::add_record(ui.app);
     ui.frame_at(6.0);
     ASSERT_TRUE(std::filesystem::exists(beside));
     {
@@ -218,7 +218,7 @@ constexpr int io_error = EIO;
 TEST(Autosave, ASaveThatMayNotSurviveAPowerCutSaysSo) {
     FrameHarness ui;
     ui.app.new_title = "запись";
-    add_record(ui.app);
+    store::add_record(ui.app);
     platform::set_fault_plan({{platform::FileCall::flush_folder, 1, 1000, io_error}});
     ui.frame_at(2.0);
     const std::string not_durable = "запись папки на диск не удалась (" + platform::os_error_text(io_error) +
@@ -245,7 +245,7 @@ TEST(Closing, ChangesThatCannotBeSavedKeepTheWindowOnceThenEndWithTheFailure) {
 
     std::filesystem::create_directories(ui.folder / "app_data.json.tmp" / "blocker");
     ui.app.new_title = "несохранённая";
-    add_record(ui.app);
+    store::add_record(ui.app);
     EXPECT_FALSE(answer_close_request(ui.app));  // the window stays
     ASSERT_TRUE(ui.app.error_text.starts_with("Изменения не сохранены (создание файла: "))
         << ui.app.error_text;
@@ -270,7 +270,7 @@ TEST(Closing, ASaveAfterARefusedCloseTakesItsLineAway) {
     const std::filesystem::path blocker = ui.folder / "app_data.json.tmp";
     std::filesystem::create_directories(blocker / "x");
     ui.app.new_title = "первая";
-    add_record(ui.app);
+    store::add_record(ui.app);
     EXPECT_FALSE(answer_close_request(ui.app));
 
     std::filesystem::remove_all(blocker);
@@ -280,7 +280,7 @@ TEST(Closing, ASaveAfterARefusedCloseTakesItsLineAway) {
 
     std::filesystem::create_directories(blocker / "x");
     ui.app.new_title = "вторая";
-    add_record(ui.app);
+    store::add_record(ui.app);
     EXPECT_FALSE(answer_close_request(ui.app));
     std::filesystem::remove_all(blocker);
     const std::optional<Result<void>> saved = answer_close_request(ui.app);

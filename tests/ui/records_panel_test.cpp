@@ -14,7 +14,7 @@ namespace {
 
 void make_records(App& app, std::uint64_t count) {
     for (std::uint64_t id = 1; id <= count; ++id)
-        app.items.push_back(Item{id, "запись " + std::to_string(id)});
+        app.items.push_back(store::Item{id, "запись " + std::to_string(id)});
     app.next_id = count + 1;
 }
 
@@ -170,7 +170,7 @@ TEST(RecordRow, ATitleBeingEditedKeepsItsTextAndFocusWhenAnotherRowGoes) {
     const ImGuiID editing = ImGui::GetActiveID();
     ASSERT_EQ(editing, ui.title_field(3).id);
 
-    delete_record(ui.app, 1);
+    store::delete_record(ui.app, 1);
     ui.frame();
     ui.type("Y");
     EXPECT_EQ(ImGui::GetActiveID(), editing);

@@ -11,7 +11,7 @@ namespace ui {
 namespace {
 
 const SeenWidget* path_line(const FrameHarness& ui) {
-    return ui.find_if_seen("Данные: " + platform::display_path(data_file_path()), WidgetKind::label);
+    return ui.find_if_seen("Данные: " + platform::display_path(store::data_file_path()), WidgetKind::label);
 }
 
 TEST(StatusBar, ShowsOnlyTheDataFileWithoutMessages) {

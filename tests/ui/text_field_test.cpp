@@ -32,7 +32,7 @@ class Titles : public testing::TestWithParam<const char*> {};
 
 TEST_P(Titles, EditingARecordKeepsEveryByteAndAddsOnlyWhatIsTyped) {
     FrameHarness ui;
-    ui.app.items.push_back(Item{1, GetParam()});
+    ui.app.items.push_back(store::Item{1, GetParam()});
     ui.app.next_id = 2;
     ui.frame();
     ui.click(ui.title_field(1));  // right of the text: the cursor goes to its end
@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(EveryClass, Titles, testing::ValuesIn(titles));
 TEST(Titles, ATitleWithANulFromTheFileStaysAsItIsUnlessItIsEdited) {
     const std::string with_nul("до\0после", 15);
     FrameHarness ui;
-    ui.app.items.push_back(Item{1, with_nul});
+    ui.app.items.push_back(store::Item{1, with_nul});
     ui.app.next_id = 2;
     ui.frame();
     ui.click(ui.title_field(1));

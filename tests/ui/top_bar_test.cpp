@@ -73,7 +73,7 @@ TEST(TopBar, ThemeSwitchActsOnLaterItemsAtOnceAndOnItsOwnTextFromTheNextFrame) {
 
 TEST(TopBar, SaveButtonSavesShowsTheNoticeAndTurnsTheIndicatorInTheSameFrame) {
     FrameHarness ui;
-    ui.app.items.push_back(Item{1, "запись"});
+    ui.app.items.push_back(store::Item{1, "запись"});
     ui.app.dirty = true;
     ui.app.last_autosave = 100.0;  // keep the automatic save out of the way
     ui.frame_at(100.5);
@@ -94,7 +94,7 @@ TEST(TopBar, SaveButtonSavesShowsTheNoticeAndTurnsTheIndicatorInTheSameFrame) {
 TEST(TopBar, AFailedSaveShowsItsMessageAsTheNoticeAndKeepsTheIndicator) {
     FrameHarness ui;
     std::ofstream(ui.folder / "plain") << "x";
-    override_data_dir_for_tests(ui.folder / "plain" / "data");
+    store::override_data_dir_for_tests(ui.folder / "plain" / "data");
     ui.app.dirty = true;
     ui.app.last_autosave = 100.0;
     ui.frame_at(100.5);

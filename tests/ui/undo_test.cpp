@@ -19,13 +19,13 @@ namespace {
 
 void make_records(App& app, std::uint64_t count) {
     for (std::uint64_t id = 1; id <= count; ++id)
-        app.items.push_back(Item{id, "запись " + std::to_string(id)});
+        app.items.push_back(store::Item{id, "запись " + std::to_string(id)});
     app.next_id = count + 1;
 }
 
 std::vector<std::uint64_t> ids(const App& app) {
     std::vector<std::uint64_t> out;
-    for (const Item& item : app.items)
+    for (const store::Item& item : app.items)
         out.push_back(item.id);
     return out;
 }
@@ -91,15 +91,15 @@ TEST(UndoRedo, EachKindOfChangeIsTakenBackAndDoneAgainInPlace) {
         SCOPED_TRACE(c.name);
         FrameHarness ui;
         make_records(ui.app, 3);
-        const std::vector<Item> before = ui.app.items;
+        const std::vector<store::Item> before = ui.app.items;
         ui.frame();
         c.change(ui);
         ASSERT_EQ(ids(ui.app), c.ids_after);
-        const std::vector<Item> changed = ui.app.items;
+        const std::vector<store::Item> changed = ui.app.items;
         const bool dark_changed = ui.app.dark;
         const std::uint64_t next_id = ui.app.next_id;
 
-        ASSERT_TRUE(save_app(ui.app));
+        ASSERT_TRUE(store::save_app(ui.app));
         ui.press(Key::z, mod_ctrl);
         EXPECT_EQ(ui.app.items, before);
         EXPECT_TRUE(ui.app.dark);

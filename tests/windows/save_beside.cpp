@@ -6,7 +6,7 @@
 #include "store/store.h"
 
 int main() {
-    auto saved = write_data_file(App{});
+    auto saved = store::write_data_file(App{});
     if (!saved) {
         std::fprintf(stderr, "%s\n", saved.error().c_str());
         return 1;

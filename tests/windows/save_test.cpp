@@ -17,7 +17,7 @@ class WindowsSave : public TempFolder {
     static App with_title(const std::string& title) {
         App app;
         app.new_title = title;
-        add_record(app);
+        store::add_record(app);
         return app;
     }
 };
@@ -26,7 +26,7 @@ TEST_F(WindowsSave, FolderWhereNothingCanBeCreatedFailsAtCreation) {
     // The data folder's place is taken by a file: neither the folder nor the file can be made, and
     // the folder's own error says why.
     write_whole(folder / "taken", "x");
-    auto saved = write_data_file(App{}, folder / "taken" / "app_data.json");
+    auto saved = store::write_data_file(App{}, folder / "taken" / "app_data.json");
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error(), "создание файла: " + platform::os_error_text(ERROR_ALREADY_EXISTS));
     EXPECT_EQ(read_whole(folder / "taken"), "x");
@@ -34,25 +34,25 @@ TEST_F(WindowsSave, FolderWhereNothingCanBeCreatedFailsAtCreation) {
 
 TEST_F(WindowsSave, ReadOnlyDataFileFailsAtTheRenameWithAccessDenied) {
     SKIP_UNDER_WINE("Wine's MoveFileExW replaces a read-only file, Windows refuses it");
-    ASSERT_TRUE(write_data_file(App{}, data()));
+    ASSERT_TRUE(store::write_data_file(App{}, data()));
     ASSERT_TRUE(SetFileAttributesW(data().c_str(), FILE_ATTRIBUTE_READONLY));
     const App app = with_title("новая");
-    auto saved = write_data_file(app, data());
+    auto saved = store::write_data_file(app, data());
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error(), "замена файла: " + platform::os_error_text(ERROR_ACCESS_DENIED));
-    EXPECT_EQ(read_whole(data()), serialize_envelope(App{}));
-    EXPECT_EQ(read_whole(temporary()), serialize_envelope(app));
+    EXPECT_EQ(read_whole(data()), store::serialize_envelope(App{}));
+    EXPECT_EQ(read_whole(temporary()), store::serialize_envelope(app));
 }
 
 TEST_F(WindowsSave, ReadOnlyBackupIsPassedOverSilently) {
     SKIP_UNDER_WINE("Wine's CopyFileExW overwrites a read-only file, Windows refuses it");
-    ASSERT_TRUE(write_data_file(App{}, data()));
+    ASSERT_TRUE(store::write_data_file(App{}, data()));
     write_whole(backup(), "stale");
     ASSERT_TRUE(SetFileAttributesW(backup().c_str(), FILE_ATTRIBUTE_READONLY));
     const App app = with_title("x");
-    auto saved = write_data_file(app, data());
+    auto saved = store::write_data_file(app, data());
     ASSERT_TRUE(saved) << saved.error();
-    EXPECT_EQ(read_whole(data()), serialize_envelope(app));
+    EXPECT_EQ(read_whole(data()), store::serialize_envelope(app));
     EXPECT_EQ(read_whole(backup()), "stale");
 }
 
@@ -60,41 +60,41 @@ TEST_F(WindowsSave, ReadOnlyBackupIsPassedOverSilently) {
 // data file's rename is: the save goes on. The attempts are counted by a fault plan that fails
 // nothing.
 TEST_F(WindowsSave, BackupHeldByAnotherProgramIsGivenUpAtOnce) {
-    ASSERT_TRUE(write_data_file(App{}, data()));
+    ASSERT_TRUE(store::write_data_file(App{}, data()));
     write_whole(backup(), "stale");
     HANDLE holder =
         CreateFileW(backup().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     platform::set_fault_plan({{platform::FileCall::rename, 1000, 1, 0}});
     const App app = with_title("x");
-    auto saved = write_data_file(app, data());
+    auto saved = store::write_data_file(app, data());
     const int renames = platform::fault_plan_calls();
     platform::set_fault_plan({});
     CloseHandle(holder);
     ASSERT_TRUE(saved) << saved.error();
     EXPECT_EQ(renames, 2);  // the backup's once, the data file's
-    EXPECT_EQ(read_whole(data()), serialize_envelope(app));
+    EXPECT_EQ(read_whole(data()), store::serialize_envelope(app));
     EXPECT_EQ(read_whole(backup()), "stale");
     EXPECT_FALSE(fs::exists(folder / "app_data.json.bak.tmp"));
 }
 
 TEST_F(WindowsSave, DataFileHeldOpenByAnotherProgramFailsAtTheRename) {
-    ASSERT_TRUE(write_data_file(App{}, data()));
+    ASSERT_TRUE(store::write_data_file(App{}, data()));
     // Open without delete sharing, as an editor that keeps its file open does.
     HANDLE editor =
         CreateFileW(data().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(editor, INVALID_HANDLE_VALUE);
     const App app = with_title("x");
-    auto saved = write_data_file(app, data());
+    auto saved = store::write_data_file(app, data());
     CloseHandle(editor);
     ASSERT_FALSE(saved);
     // A target in use is refused as access denied or as a sharing violation, by system.
     EXPECT_THAT(saved.error(),
                 AnyOf(Eq("замена файла: " + platform::os_error_text(ERROR_ACCESS_DENIED)),
                       Eq("замена файла: " + platform::os_error_text(ERROR_SHARING_VIOLATION))));
-    EXPECT_EQ(read_whole(data()), serialize_envelope(App{}));
-    EXPECT_EQ(read_whole(temporary()), serialize_envelope(app));
-    EXPECT_EQ(read_whole(backup()), serialize_envelope(App{}));
+    EXPECT_EQ(read_whole(data()), store::serialize_envelope(App{}));
+    EXPECT_EQ(read_whole(temporary()), store::serialize_envelope(app));
+    EXPECT_EQ(read_whole(backup()), store::serialize_envelope(App{}));
 }
 
 // The helper saves the default state beside itself: the data folder is the executable's own.
@@ -110,7 +110,7 @@ class BesideTheExecutable : public TempFolder {
         const auto status = run_and_wait(place / "save_beside.exe");
         ASSERT_TRUE(status.has_value()) << "could not start the helper: " << GetLastError();
         EXPECT_EQ(*status, 0u);
-        EXPECT_EQ(read_whole(place / "app_data.json"), serialize_envelope(App{}));
+        EXPECT_EQ(read_whole(place / "app_data.json"), store::serialize_envelope(App{}));
         EXPECT_FALSE(fs::exists(place / "app_data.json.tmp"));
         EXPECT_FALSE(fs::exists(place / "app_data.json.bak"));
     }
