@@ -20,7 +20,8 @@ run() {
     shift
     mkdir -p "findings-$target"
     echo "fuzz: $target"
-    "./tests/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 "$@" "findings-$target" 2>&1 |
+    # libFuzzer adds what it finds to the first folder it is given: the findings, never the seeds.
+    "./tests/fuzz/$target" "findings-$target" -max_total_time="$seconds" -print_final_stats=1 "$@" 2>&1 |
         grep -E '^(stat::number_of_executed_units|stat::average_exec_per_sec|stat::new_units_added|==|SUMMARY|.*(ERROR|Abort|round|reader|deadly))' || true
 }
 run envelope_fuzz -max_len=4096 -dict=../tests/fuzz/envelope.dict ../tests/fuzz/corpus
