@@ -51,9 +51,8 @@ std::shared_ptr<ReadBeside> start_reading(std::filesystem::path data_file) {
 }
 
 store::DataFileRead wait_for(ReadBeside& read) {
-    if (!read.on_a_thread) {
+    if (!read.on_a_thread)
         return store::read_data_file(read.data_file);
-    }
     std::unique_lock lock(read.guard);
     read.finished.wait(lock, [&] { return read.result.has_value(); });
     return std::move(*read.result);
@@ -109,9 +108,8 @@ Result<void> run_app() {
 
 int main() {
     const Result<void> result = run_app();
-    if (!result) {
+    if (!result)
         std::fprintf(stderr, "Error: %s\n", result.error().c_str());
-    }
     const int status = result ? 0 : 1;
     // The window never opened and the read goes on: it is not waited for. Ended here, before the
     // objects it may use are destroyed.

@@ -17,9 +17,8 @@ struct Utf8Sequence {
 inline Utf8Sequence decode_utf8(std::string_view text, std::size_t i) {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char lead = byte(i);
-    if (lead < 0x80) {
+    if (lead < 0x80)
         return {lead, 1};
-    }
     std::size_t length = 0;
     unsigned char low = 0x80, high = 0xBF;  // the second byte's range
     if (lead >= 0xC2 && lead <= 0xDF) {
@@ -35,14 +34,12 @@ inline Utf8Sequence decode_utf8(std::string_view text, std::size_t i) {
     } else {
         return {};
     }
-    if (i + length > text.size() || byte(i + 1) < low || byte(i + 1) > high) {
+    if (i + length > text.size() || byte(i + 1) < low || byte(i + 1) > high)
         return {};
-    }
     char32_t code_point = lead & (0x7F >> length);
     for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) {
+        if ((byte(i + k) & 0xC0) != 0x80)
             return {};
-        }
         code_point = (code_point << 6) | (byte(i + k) & 0x3F);
     }
     return {code_point, length};
@@ -82,21 +79,18 @@ inline bool is_valid_utf8(std::string_view text) {
                 std::memcpy(&word, end - 8, sizeof word);
                 word >>= 8 * (8 - tail);
             } else {
-                for (std::size_t i = 0; i < tail; ++i) {
+                for (std::size_t i = 0; i < tail; ++i)
                     word |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
-                }
             }
             check(word);
         }
-        if ((longer & highs) == 0) {
+        if ((longer & highs) == 0)
             return (errors | carried) == 0;
-        }
     }
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t length = decode_utf8(text, i).length;
-        if (length == 0) {
+        if (length == 0)
             return false;
-        }
         i += length;
     }
     return true;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs with apt-get whatever the named groups need and the machine lacks.
 # Groups: build, gui, e2e, fuzz, windows, package, fonts (faces for the tests' scripts: CJK,
-# Devanagari, Thai, colour and outline emoji), fallback-face (what tools/make-fallback-face.py needs).
+# Devanagari, Thai, colour and outline emoji), fallback-face (what tools/make-fallback-face.py needs),
+# format (clang-format, for tools/format.sh).
 # Runs as root (or through sudo when it is there).
 set -euo pipefail
 
@@ -14,6 +15,7 @@ declare -A group_packages=(
     [fonts]="fonts-dejavu-core fonts-wqy-microhei fonts-lohit-deva fonts-tlwg-loma-ttf fonts-noto-color-emoji fonts-symbola"
     [fallback-face]="fonts-dejavu-core python3-fonttools"
     [package]="dpkg-dev file"
+    [format]="clang-format"
 )
 
 wanted=()

@@ -2,7 +2,9 @@
 # Builds everything and runs every test (installs what the build and the tests need first).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/install-deps.sh build gui e2e fuzz fonts
+tools/install-deps.sh build gui e2e fuzz fonts format
+# One layout and one brace rule everywhere (.clang-format): a file that differs fails at once.
+tools/format.sh --check
 # Dear ImGui with 32-bit characters, from Debian's source: built once into build-deps/.
 tools/build-deps.sh linux
 # The preset "default" (CMakePresets.json): build/, RelWithDebInfo, tests and benchmarks.

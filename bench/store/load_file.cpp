@@ -25,11 +25,9 @@ long status_kb(const char* field) {
     if (FILE* status = std::fopen("/proc/self/status", "r")) {
         char line[256];
         const std::size_t length = std::strlen(field);
-        while (std::fgets(line, sizeof line, status) != nullptr) {
-            if (std::strncmp(line, field, length) == 0) {
+        while (std::fgets(line, sizeof line, status) != nullptr)
+            if (std::strncmp(line, field, length) == 0)
                 kb = std::atol(line + length);
-            }
-        }
         std::fclose(status);
     }
     return kb;
@@ -60,9 +58,8 @@ int main(int argc, char** argv) {
         simdjson::dom::element root;
         if (parser.load(file).get(root) == simdjson::SUCCESS) {
             simdjson::dom::array items;
-            if (root["items"].get(items) == simdjson::SUCCESS) {
+            if (root["items"].get(items) == simdjson::SUCCESS)
                 records = items.size();
-            }
         }
     } else {
         app = store::load_app(file);

@@ -86,11 +86,13 @@ int main(int argc, char** argv) {
     std::string copy(text.size(), '\0');
     const double memcpy_ms = best_ms(runs, [&] { std::memcpy(copy.data(), text.data(), text.size()); });
     std::size_t sink = 0;
-    const double fresh_copy_ms = best_ms(runs, [&] {
-        std::string fresh(text.size(), '\0');
-        std::memcpy(fresh.data(), text.data(), text.size());
-        sink += static_cast<unsigned char>(fresh.back());
-    });
+    const double fresh_copy_ms = best_ms(
+        runs,
+        [&] {
+            std::string fresh(text.size(), '\0');
+            std::memcpy(fresh.data(), text.data(), text.size());
+            sink += static_cast<unsigned char>(fresh.back());
+        });
     const double serialize_ms = best_ms(runs, [&] { sink += store::serialize_envelope(app).size(); });
     std::printf(
         "serialize_envelope %.1f ms (%.0f MB/s); memcpy %.1f ms (%.0f MB/s): %.1fx; memcpy into a new "
@@ -109,16 +111,19 @@ int main(int argc, char** argv) {
             not_ascii_bytes += item.title.size();
         }
     }
-    const double utf8_ms = best_ms(runs, [&] {
-        for (const std::string_view title : not_ascii) {
-            sink += is_valid_utf8(title);
-        }
-    });
-    const double simdjson_utf8_ms = best_ms(runs, [&] {
-        for (const std::string_view title : not_ascii) {
-            sink += simdjson::validate_utf8(title.data(), title.size());
-        }
-    });
+    const double utf8_ms = best_ms(
+        runs,
+        [&] {
+            for (const std::string_view title : not_ascii)
+                sink += is_valid_utf8(title);
+        });
+    const double simdjson_utf8_ms = best_ms(
+        runs,
+        [&] {
+            for (const std::string_view title : not_ascii) {
+                sink += simdjson::validate_utf8(title.data(), title.size());
+            }
+        });
     const auto title_megabytes_per_second = [&](double ms) {
         return static_cast<double>(not_ascii_bytes) / 1e3 / ms;
     };
@@ -131,8 +136,8 @@ int main(int argc, char** argv) {
 
     // The save's size check against the reader's limit, as every save makes it: the titles' lengths
     // alone, and the exact size (a scan of every title for escapes), which a list near the limit needs.
-    const double fits_ms =
-        best_ms(runs, [&] { sink += store::envelope_text_fits(app, store::max_data_file_size); });
+    const double fits_ms = best_ms(
+        runs, [&] { sink += store::envelope_text_fits(app, store::max_data_file_size); });
     const double size_ms = best_ms(runs, [&] { sink += store::envelope_text_size(app); });
     std::printf("size check before a save: %.2f ms; the exact size (a list near the limit) %.1f ms\n",
                 fits_ms, size_ms);
@@ -143,14 +148,16 @@ int main(int argc, char** argv) {
         std::printf("write_data_file failed: %s\n", first.error().c_str());
         return 0;
     }
-    const double plain_ms = best_ms(runs, [&] {
-        auto file = platform::create_for_writing(plain_file);
-        if (file) {
-            (void)platform::write_all(*file, text);
-            (void)platform::flush_file(*file);
-            (void)platform::close_file(*file);
-        }
-    });
+    const double plain_ms = best_ms(
+        runs,
+        [&] {
+            auto file = platform::create_for_writing(plain_file);
+            if (file) {
+                (void)platform::write_all(*file, text);
+                (void)platform::flush_file(*file);
+                (void)platform::close_file(*file);
+            }
+        });
     const double save_ms = best_ms(runs, [&] { (void)store::write_data_file(app, data_file); });
     report("write_data_file (with backup)", save_ms, "write + fsync", plain_ms, 2.0);
     // Where the file system has no hard links, the backup is a copy (put on the disk).
@@ -165,11 +172,13 @@ int main(int argc, char** argv) {
                 backup_ms);
 
     // Loading into records against simdjson's own DOM parse of the same file.
-    const double simdjson_ms = best_ms(runs, [&] {
-        simdjson::dom::parser parser;
-        simdjson::dom::element root;
-        sink += parser.load(data_file.string()).get(root) == simdjson::SUCCESS;
-    });
+    const double simdjson_ms = best_ms(
+        runs,
+        [&] {
+            simdjson::dom::parser parser;
+            simdjson::dom::element root;
+            sink += parser.load(data_file.string()).get(root) == simdjson::SUCCESS;
+        });
     const double load_ms = best_ms(runs, [&] { sink += store::load_app(data_file).items.size(); });
     report("load_app (read in pieces + parse)", load_ms, "simdjson dom::parser::load", simdjson_ms, 2.5);
     const auto read_whole = [&] { return platform::read_regular_file(data_file, std::size_t{1} << 40); };
@@ -184,9 +193,8 @@ int main(int argc, char** argv) {
 
     std::error_code ignored;
     for (const char* name :
-         {"app_data.json", "app_data.json.bak", "app_data.json.tmp", "plain.json", "copy.json"}) {
+         {"app_data.json", "app_data.json.bak", "app_data.json.tmp", "plain.json", "copy.json"})
         fs::remove(folder / name, ignored);
-    }
     fs::remove(folder, ignored);  // only when nothing else is in it
     std::printf("(checksum %zu)\n", sink);
     return 0;

@@ -44,9 +44,8 @@ std::vector<CountedRule> plan;
 void set_fault_plan(std::vector<FaultRule> rules) {
     const std::lock_guard lock(plan_guard);
     plan.clear();
-    for (const FaultRule& rule : rules) {
+    for (const FaultRule& rule : rules)
         plan.push_back({rule, 0});
-    }
     plan_active = !plan.empty();
 }
 
@@ -56,9 +55,8 @@ int fault_plan_calls() {
 }
 
 int injected_fault(FileCall call) {
-    if (!plan_active.load(std::memory_order_relaxed)) {
+    if (!plan_active.load(std::memory_order_relaxed))
         return 0;
-    }
     int error = 0;
     bool crash = false;
     void (*first)() = nullptr;
@@ -66,9 +64,8 @@ int injected_fault(FileCall call) {
         const std::lock_guard lock(plan_guard);
         for (CountedRule& counted : plan) {
             const FaultRule& rule = counted.rule;
-            if (rule.call && *rule.call != call) {
+            if (rule.call && *rule.call != call)
                 continue;
-            }
             const int count = ++counted.calls;
             if (error == 0 && !crash && first == nullptr && count >= rule.nth &&
                 count < rule.nth + rule.repeat) {
@@ -78,12 +75,10 @@ int injected_fault(FileCall call) {
             }
         }
     }
-    if (first != nullptr) {
+    if (first != nullptr)
         first();
-    }
-    if (crash) {
+    if (crash)
         end_process_now();
-    }
     return error;
 }
 

@@ -37,9 +37,8 @@ template <class Call>
 auto repeating(FileCall kind, Call&& call) -> decltype(call()) {
     for (;;) {
         const auto result = system_call(kind, call);
-        if (result != -1 || errno != EINTR) {
+        if (result != -1 || errno != EINTR)
             return result;
-        }
     }
 }
 
@@ -63,14 +62,14 @@ Result<void> close_descriptor(int fd) {
     const int injected = injected_fault(FileCall::close);
     const int closed = ::close(fd);
     const int error = injected != 0 ? injected : (closed != 0 ? errno : 0);
-    if (error != 0 && error != EINTR) {
+    if (error != 0 && error != EINTR)
         return os_failure(error);
-    }
     return {};
 }
 
 ssize_t read_some(int fd, char* into, std::size_t size) {
-    return repeating(FileCall::read, [&] { return ::read(fd, into, size); });
+    return repeating(
+        FileCall::read, [&] { return ::read(fd, into, size); });
 }
 
 // A file opened for reading if it is a regular one. `status` is the outcome as open_regular_file
@@ -89,11 +88,10 @@ OpenForReading open_for_reading(const path& file) {
     const int fd = open_file(file, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         result.error = errno;
-        if (result.error == ENOENT || result.error == ENOTDIR) {
+        if (result.error == ENOENT || result.error == ENOTDIR)
             result.status = ReadStatus::missing;
-        } else if (result.error == ELOOP || result.error == ENXIO || result.error == EISDIR) {
+        else if (result.error == ELOOP || result.error == ENXIO || result.error == EISDIR)
             result.status = ReadStatus::not_a_file;
-        }
         return result;
     }
     // The type and size of the open file: a call the fault plan sees.
@@ -125,12 +123,10 @@ Result<void> copy_contents(int from, int to) {
             copied_any = true;
             continue;
         }
-        if (copied == 0 && copied_any) {
+        if (copied == 0 && copied_any)
             return {};
-        }
-        if (copied < 0 && errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) {
+        if (copied < 0 && errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
             return os_failure(errno);
-        }
         // Not supported between these files, or nothing at all from a file system that may not
         // say its size: the plain loop below finds the end for itself.
         break;
@@ -139,17 +135,14 @@ Result<void> copy_contents(int from, int to) {
     const std::unique_ptr<char[]> buffer(new char[std::size_t{1} << 20]);
     for (;;) {
         const ssize_t got = read_some(from, buffer.get(), std::size_t{1} << 20);
-        if (got < 0) {
+        if (got < 0)
             return os_failure(errno);
-        }
-        if (got == 0) {
+        if (got == 0)
             return {};
-        }
         if (auto written =
                 write_all(WriteHandle{to}, std::string_view(buffer.get(), static_cast<std::size_t>(got)));
-            !written) {
+            !written)
             return written;
-        }
     }
 }
 
@@ -161,12 +154,10 @@ OpenedFile open_regular_file(const path& file, std::size_t max_size) {
     const OpenForReading opened = open_for_reading(file);
     OpenedFile result;
     result.status = opened.status;
-    if (opened.status == ReadStatus::failed) {
+    if (opened.status == ReadStatus::failed)
         result.error = os_error_text(opened.error);
-    }
-    if (opened.status != ReadStatus::read) {
+    if (opened.status != ReadStatus::read)
         return result;
-    }
     if (static_cast<std::uintmax_t>(opened.info.st_size) > max_size) {
         result.status = ReadStatus::too_large;
         ::close(opened.fd);
@@ -179,9 +170,8 @@ OpenedFile open_regular_file(const path& file, std::size_t max_size) {
 
 Result<std::size_t> read_piece(ReadHandle file, char* into, std::size_t room) {
     const ssize_t got = read_some(static_cast<int>(file.native), into, room);
-    if (got < 0) {
+    if (got < 0)
         return os_failure(errno);
-    }
     return static_cast<std::size_t>(got);
 }
 
@@ -192,31 +182,25 @@ void close_file(ReadHandle file) {
 // --- Writing ---------------------------------------------------------------------------------
 
 Result<void> create_directories(const path& folder) {
-    if (folder.empty()) {
+    if (folder.empty())
         return {};
-    }
     struct stat info {};
-    if (stat_path(folder, info) == 0) {
+    if (stat_path(folder, info) == 0)
         return S_ISDIR(info.st_mode) ? Result<void>{} : os_failure(ENOTDIR);
-    }
     const path parent = folder.parent_path();
     if (!parent.empty() && parent != folder) {
-        if (auto above = platform::create_directories(parent); !above) {
+        if (auto above = platform::create_directories(parent); !above)
             return above;
-        }
     }
-    if (repeating(FileCall::make_folder, [&] { return mkdir(folder.c_str(), 0777); }) != 0 &&
-        errno != EEXIST) {
+    if (repeating(FileCall::make_folder, [&] { return mkdir(folder.c_str(), 0777); }) != 0 && errno != EEXIST)
         return os_failure(errno);
-    }
     return {};
 }
 
 Result<void> copy_file(const path& from, const path& to, CopyMode mode) {
     const OpenForReading source = open_for_reading(from);
-    if (source.status != ReadStatus::read) {
+    if (source.status != ReadStatus::read)
         return os_failure(source.error);
-    }
     const int create = mode == CopyMode::fail_if_exists ? O_CREAT | O_EXCL : O_CREAT | O_TRUNC;
     // The source's permissions, but writable by its owner: a copy of a read-only file must not
     // stop the next copy from replacing it.
@@ -228,46 +212,39 @@ Result<void> copy_file(const path& from, const path& to, CopyMode mode) {
     }
     Result<void> copied = copy_contents(source.fd, target);
     ::close(source.fd);
-    if (copied) {
+    if (copied)
         copied = flush_file(WriteHandle{target});
-    }
-    if (auto closed = close_descriptor(target); copied && !closed) {
+    if (auto closed = close_descriptor(target); copied && !closed)
         copied = closed;
-    }
-    if (!copied) {
+    if (!copied)
         ::unlink(to.c_str());  // half a copy is worth nothing and holds disk space
-    }
     return copied;
 }
 
 Result<void> link_file(const path& from, const path& to) {
     if (repeating(FileCall::link, [&] {
             return linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW);
-        }) != 0) {
+        }) != 0)
         return os_failure(errno);
-    }
     return {};
 }
 
 Result<void> snapshot_file(const path& from, const path& to) {
-    if (link_file(from, to)) {
+    if (link_file(from, to))
         return {};
-    }
     return copy_file(from, to, CopyMode::fail_if_exists);
 }
 
 Result<void> remove_file(const path& file) {
-    if (repeating(FileCall::remove, [&] { return unlink(file.c_str()); }) != 0 && errno != ENOENT) {
+    if (repeating(FileCall::remove, [&] { return unlink(file.c_str()); }) != 0 && errno != ENOENT)
         return os_failure(errno);
-    }
     return {};
 }
 
 Result<WriteHandle> create_for_writing(const path& file) {
     const int fd = open_file(file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
+    if (fd < 0)
         return os_failure(errno);
-    }
     return WriteHandle{fd};
 }
 
@@ -275,21 +252,18 @@ Result<void> write_all(WriteHandle file, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written =
             repeating(FileCall::write, [&] { return write(to_fd(file), bytes.data(), bytes.size()); });
-        if (written < 0) {
+        if (written < 0)
             return os_failure(errno);
-        }
-        if (written == 0) {
+        if (written == 0)
             return Failure{"failed to write whole buffer"};
-        }
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
     return {};
 }
 
 Result<void> flush_file(WriteHandle file) {
-    if (repeating(FileCall::flush, [&] { return fsync(to_fd(file)); }) != 0) {
+    if (repeating(FileCall::flush, [&] { return fsync(to_fd(file)); }) != 0)
         return os_failure(errno);
-    }
     return {};
 }
 
@@ -301,9 +275,8 @@ Result<void> close_file(WriteHandle file) {
 
 // No file is held against a rename here: `WhenHeld` changes nothing.
 Result<void> replace_file(const path& from, const path& to, WhenHeld) {
-    if (repeating(FileCall::rename, [&] { return rename(from.c_str(), to.c_str()); }) != 0) {
+    if (repeating(FileCall::rename, [&] { return rename(from.c_str(), to.c_str()); }) != 0)
         return os_failure(errno);
-    }
     return {};
 }
 
@@ -311,17 +284,14 @@ Result<void> rename_to_new_name(const path& from, const path& to) {
 #ifdef RENAME_NOREPLACE
     if (repeating(FileCall::rename, [&] {
             return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
-        }) == 0) {
+        }) == 0)
         return {};
-    }
-    if (errno != EINVAL && errno != ENOSYS) {
+    if (errno != EINVAL && errno != ENOSYS)
         return os_failure(errno);
-    }
 #endif
     // The file system cannot be asked to leave another file alone: the name is looked at first.
-    if (file_exists(to)) {
+    if (file_exists(to))
         return os_failure(EEXIST);
-    }
     return replace_file(from, to);
 }
 
@@ -329,16 +299,14 @@ Result<void> flush_folder(const path& folder) {
     const int fd = repeating(FileCall::flush_folder, [&] {
         return ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     });
-    if (fd < 0) {
+    if (fd < 0)
         return os_failure(errno);
-    }
     const int flushed = repeating(FileCall::flush_folder, [&] { return fsync(fd); });
     const int code = errno;
     ::close(fd);
     // EINVAL: the file system offers no flush of a folder; its renames last as it makes them.
-    if (flushed != 0 && code != EINVAL) {
+    if (flushed != 0 && code != EINVAL)
         return os_failure(code);
-    }
     return {};
 }
 

@@ -39,9 +39,8 @@ bool fails(FileCall call) {
 }
 
 HANDLE open_file(const path& file, DWORD access, DWORD disposition, DWORD flags = FILE_ATTRIBUTE_NORMAL) {
-    if (fails(disposition == OPEN_EXISTING ? FileCall::open : FileCall::create)) {
+    if (fails(disposition == OPEN_EXISTING ? FileCall::open : FileCall::create))
         return INVALID_HANDLE_VALUE;
-    }
     return CreateFileW(file.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                        disposition, flags, nullptr);
 }
@@ -55,12 +54,10 @@ bool read_some(HANDLE file, char* into, DWORD size, DWORD& got) {
 Result<void> close_handle(HANDLE handle) {
     const bool injected = fails(FileCall::close);
     const DWORD injected_error = GetLastError();
-    if (!CloseHandle(handle) && !injected) {
+    if (!CloseHandle(handle) && !injected)
         return last_error();
-    }
-    if (injected) {
+    if (injected)
         return Failure{os_error_text(static_cast<int>(injected_error))};
-    }
     return {};
 }
 
@@ -85,13 +82,12 @@ OpenedFile open_regular_file(const path& file, std::size_t max_size) {
     HANDLE handle = open_file(file, GENERIC_READ, OPEN_EXISTING);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
             result.status = ReadStatus::missing;
-        } else if (error == ERROR_CANT_RESOLVE_FILENAME) {
+        else if (error == ERROR_CANT_RESOLVE_FILENAME)
             result.status = ReadStatus::not_a_file;  // a loop of links
-        } else {
+        else
             result.error = os_error_text(static_cast<int>(error));
-        }
         return result;
     }
     if (fails(FileCall::query)) {
@@ -119,9 +115,8 @@ OpenedFile open_regular_file(const path& file, std::size_t max_size) {
 Result<std::size_t> read_piece(ReadHandle file, char* into, std::size_t room) {
     DWORD got = 0;
     const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(room, 1u << 30));
-    if (!read_some(reinterpret_cast<HANDLE>(file.native), into, wanted, got)) {
+    if (!read_some(reinterpret_cast<HANDLE>(file.native), into, wanted, got))
         return last_error();
-    }
     return std::size_t{got};
 }
 
@@ -132,9 +127,8 @@ void close_file(ReadHandle file) {
 // --- Writing ---------------------------------------------------------------------------------
 
 Result<void> create_directories(const path& folder) {
-    if (folder.empty()) {
+    if (folder.empty())
         return {};
-    }
     const DWORD attributes = GetFileAttributesW(folder.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Result<void>{}
@@ -143,22 +137,19 @@ Result<void> create_directories(const path& folder) {
     // Some folder above may be missing too: make the chain from the top down, then this one.
     const path parent = folder.parent_path();
     if (!parent.empty() && parent != folder) {
-        if (auto above = platform::create_directories(parent); !above) {
+        if (auto above = platform::create_directories(parent); !above)
             return above;
-        }
     }
     if (fails(FileCall::make_folder) ||
-        (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)) {
+        (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS))
         return last_error();
-    }
     return {};
 }
 
 Result<void> copy_file(const path& from, const path& to, CopyMode mode) {
     HANDLE source = open_file(from, GENERIC_READ, OPEN_EXISTING);
-    if (source == INVALID_HANDLE_VALUE) {
+    if (source == INVALID_HANDLE_VALUE)
         return last_error();
-    }
     if (fails(FileCall::query)) {
         Failure failure = last_error();
         CloseHandle(source);
@@ -189,24 +180,20 @@ Result<void> copy_file(const path& from, const path& to, CopyMode mode) {
         }
         copied = write_all(WriteHandle{reinterpret_cast<std::intptr_t>(target)},
                            std::string_view(buffer.get(), got));
-        if (!copied) {
+        if (!copied)
             break;
-        }
     }
     CloseHandle(source);
-    if (auto closed = close_handle(target); copied && !closed) {
+    if (auto closed = close_handle(target); copied && !closed)
         copied = closed;
-    }
-    if (!copied) {
+    if (!copied)
         DeleteFileW(to.c_str());  // half a copy is worth nothing and holds disk space
-    }
     return copied;
 }
 
 Result<void> link_file(const path& from, const path& to) {
-    if (fails(FileCall::link) || !CreateHardLinkW(to.c_str(), from.c_str(), nullptr)) {
+    if (fails(FileCall::link) || !CreateHardLinkW(to.c_str(), from.c_str(), nullptr))
         return last_error();
-    }
     return {};
 }
 
@@ -217,9 +204,8 @@ Result<void> snapshot_file(const path& from, const path& to) {
 Result<void> remove_file(const path& file) {
     if (fails(FileCall::remove) || !DeleteFileW(file.c_str())) {
         const DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND) {
+        if (error == ERROR_FILE_NOT_FOUND)
             return {};
-        }
         return Failure{os_error_text(static_cast<int>(error))};
     }
     return {};
@@ -227,9 +213,8 @@ Result<void> remove_file(const path& file) {
 
 Result<WriteHandle> create_for_writing(const path& file) {
     HANDLE handle = open_file(file, GENERIC_WRITE, CREATE_ALWAYS);
-    if (handle == INVALID_HANDLE_VALUE) {
+    if (handle == INVALID_HANDLE_VALUE)
         return last_error();
-    }
     return WriteHandle{reinterpret_cast<std::intptr_t>(handle)};
 }
 
@@ -237,21 +222,18 @@ Result<void> write_all(WriteHandle file, std::string_view bytes) {
     while (!bytes.empty()) {
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
         DWORD written = 0;
-        if (fails(FileCall::write) || !WriteFile(to_handle(file), bytes.data(), chunk, &written, nullptr)) {
+        if (fails(FileCall::write) || !WriteFile(to_handle(file), bytes.data(), chunk, &written, nullptr))
             return last_error();
-        }
-        if (written == 0) {
+        if (written == 0)
             return Failure{"failed to write whole buffer"};
-        }
         bytes.remove_prefix(written);
     }
     return {};
 }
 
 Result<void> flush_file(WriteHandle file) {
-    if (fails(FileCall::flush) || !FlushFileBuffers(to_handle(file))) {
+    if (fails(FileCall::flush) || !FlushFileBuffers(to_handle(file)))
         return last_error();
-    }
     return {};
 }
 
@@ -268,15 +250,12 @@ Result<void> move_file(const path& from, const path& to, DWORD flags, WhenHeld w
     // moment is tried again for about a second before the last error is reported.
     static constexpr DWORD pauses_ms[] = {10, 20, 40, 80, 150, 300, 400};
     for (std::size_t attempt = 0;; ++attempt) {
-        if (!fails(FileCall::rename) &&
-            MoveFileExW(from.c_str(), to.c_str(), flags | MOVEFILE_WRITE_THROUGH)) {
+        if (!fails(FileCall::rename) && MoveFileExW(from.c_str(), to.c_str(), flags | MOVEFILE_WRITE_THROUGH))
             return {};
-        }
         const DWORD error = GetLastError();
         const bool transient = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
-        if (!transient || when_held == WhenHeld::give_up || attempt == std::size(pauses_ms)) {
+        if (!transient || when_held == WhenHeld::give_up || attempt == std::size(pauses_ms))
             return Failure{os_error_text(static_cast<int>(error))};
-        }
         Sleep(pauses_ms[attempt]);
     }
 }
@@ -294,9 +273,8 @@ Result<void> rename_to_new_name(const path& from, const path& to) {
 // The rename is asked to write through, so there is nothing more to make durable; only the tests'
 // fault plan can fail it.
 Result<void> flush_folder(const path&) {
-    if (fails(FileCall::flush_folder)) {
+    if (fails(FileCall::flush_folder))
         return last_error();
-    }
     return {};
 }
 

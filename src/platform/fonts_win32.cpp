@@ -35,9 +35,8 @@ constexpr const wchar_t* usual_fallback_faces[] = {
 std::optional<path> fonts_folder() {
     wchar_t windows[MAX_PATH + 1] = {};
     const UINT length = GetWindowsDirectoryW(windows, MAX_PATH + 1);
-    if (length == 0 || length > MAX_PATH) {
+    if (length == 0 || length > MAX_PATH)
         return std::nullopt;
-    }
     return path(std::wstring(windows, length)) / L"Fonts";
 }
 
@@ -75,10 +74,8 @@ std::vector<FontFace> other_faces_in(const path& folder) {
             const std::wstring name = found.cFileName;
             const bool usual = std::any_of(std::begin(usual_fallback_faces), std::end(usual_fallback_faces),
                                            [&](const wchar_t* listed) { return same_name(name, listed); });
-            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && !usual &&
-                is_font_file_name(name)) {
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && !usual && is_font_file_name(name))
                 others.push_back(name);
-            }
         } while (FindNextFileW(search, &found));
         FindClose(search);
     }
@@ -87,9 +84,8 @@ std::vector<FontFace> other_faces_in(const path& folder) {
                                     static_cast<int>(b.size()), TRUE) == CSTR_LESS_THAN;
     });
     std::vector<FontFace> faces;
-    for (const std::wstring& name : others) {
+    for (const std::wstring& name : others)
         faces.push_back(FontFace{folder / name, 0});
-    }
     return faces;
 }
 
@@ -100,19 +96,15 @@ std::vector<FontFace> faces_in_fonts_folders() {
     if (const std::optional<path> folder = fonts_folder()) {
         for (const wchar_t* name : usual_fallback_faces) {
             const path file = *folder / name;
-            if (GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES) {
+            if (GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES)
                 faces.push_back(FontFace{file, 0});
-            }
         }
-        for (FontFace& face : other_faces_in(*folder)) {
+        for (FontFace& face : other_faces_in(*folder))
             faces.push_back(std::move(face));
-        }
     }
-    if (const std::optional<path> folder = user_fonts_folder()) {
-        for (FontFace& face : other_faces_in(*folder)) {
+    if (const std::optional<path> folder = user_fonts_folder())
+        for (FontFace& face : other_faces_in(*folder))
             faces.push_back(std::move(face));
-        }
-    }
     return faces;
 }
 
@@ -120,36 +112,30 @@ std::vector<FontFace> faces_in_fonts_folders() {
 
 std::optional<path> system_font_file(FontKind kind) {
     const std::optional<path> folder = fonts_folder();
-    if (!folder) {
+    if (!folder)
         return std::nullopt;
-    }
     const path file = *folder / (kind == FontKind::ui ? L"segoeui.ttf" : L"consola.ttf");
-    if (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    if (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES)
         return std::nullopt;
-    }
     return file;
 }
 
 std::optional<MappedFile> map_font_file(const path& file) {
     HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
+    if (handle == INVALID_HANDLE_VALUE)
         return std::nullopt;
-    }
     LARGE_INTEGER size{};
     HANDLE mapping = nullptr;
-    if (GetFileSizeEx(handle, &size) && size.QuadPart > 0) {
+    if (GetFileSizeEx(handle, &size) && size.QuadPart > 0)
         mapping = CreateFileMappingW(handle, nullptr, PAGE_READONLY, 0, 0, nullptr);
-    }
     const void* view = mapping != nullptr ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
     // The view keeps the mapping and the file.
-    if (mapping != nullptr) {
+    if (mapping != nullptr)
         CloseHandle(mapping);
-    }
     CloseHandle(handle);
-    if (view == nullptr) {
+    if (view == nullptr)
         return std::nullopt;
-    }
     return MappedFile{
         std::string_view(static_cast<const char*>(view), static_cast<std::size_t>(size.QuadPart)),
         std::shared_ptr<const void>(view, [](const void* at) { UnmapViewOfFile(at); })};
@@ -157,11 +143,9 @@ std::optional<MappedFile> map_font_file(const path& file) {
 
 std::optional<FontFace> first_face(char32_t /*c*/, const FaceFilter& serves) {
     static const std::vector<FontFace> faces = faces_in_fonts_folders();
-    for (const FontFace& face : faces) {
-        if (serves(face)) {
+    for (const FontFace& face : faces)
+        if (serves(face))
             return face;
-        }
-    }
     return std::nullopt;
 }
 

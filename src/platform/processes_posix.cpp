@@ -30,9 +30,8 @@ bool start_process(const std::string& program, const std::filesystem::path& argu
     pid_t pid = 0;
     const int started = posix_spawnp(&pid, program.c_str(), nullptr, &attributes, argv, environ);
     posix_spawnattr_destroy(&attributes);
-    if (started != 0) {
+    if (started != 0)
         return false;
-    }
     // Reap the child whenever it ends, so that no zombie stays behind; nobody waits for it.
     std::thread([pid] {
         int status = 0;
@@ -67,13 +66,11 @@ HoldStops::~HoldStops() {
 void catch_stop_requests(void (*on_request)()) {
     sigset_t requests;
     sigemptyset(&requests);
-    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP})
         sigaddset(&requests, signal_number);
-    }
     // Blocked here, and so in every thread started from now on; only the waiter below takes them.
-    if (pthread_sigmask(SIG_BLOCK, &requests, nullptr) != 0) {
+    if (pthread_sigmask(SIG_BLOCK, &requests, nullptr) != 0)
         return;
-    }
     std::thread([requests, on_request] {
         int signal_number = 0;
         while (sigwait(&requests, &signal_number) != 0) {

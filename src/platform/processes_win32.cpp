@@ -26,11 +26,10 @@ void append_quoted(std::wstring& line, const std::wstring& argument) {
             ++backslashes;
             continue;
         }
-        if (c == L'"') {
+        if (c == L'"')
             line.append(backslashes * 2 + 1, L'\\');
-        } else {
+        else
             line.append(backslashes, L'\\');
-        }
         backslashes = 0;
         line += c;
     }
@@ -51,9 +50,8 @@ bool start_process(const std::string& program, const std::filesystem::path& argu
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process)) {
+                        &process))
         return false;
-    }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return true;
@@ -69,9 +67,8 @@ HoldStops::~HoldStops() = default;
 std::string file_manager_program() {
     wchar_t folder[MAX_PATH + 1] = {};
     const UINT length = GetWindowsDirectoryW(folder, MAX_PATH + 1);
-    if (length == 0 || length > MAX_PATH) {
+    if (length == 0 || length > MAX_PATH)
         return "explorer";
-    }
     return utf16_to_utf8((std::filesystem::path(folder) / L"explorer.exe").native());
 }
 

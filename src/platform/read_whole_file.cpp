@@ -21,9 +21,8 @@ constexpr int out_of_memory = ENOMEM;
 // Room for `room` bytes with what was read so far kept; uninitialised, since the read fills it.
 bool make_room(FileBytes& bytes, std::size_t room) {
     std::unique_ptr<char[]> larger(new (std::nothrow) char[room]);
-    if (larger && bytes.size > 0) {
+    if (larger && bytes.size > 0)
         std::memcpy(larger.get(), bytes.data.get(), bytes.size);
-    }
     bytes.data = std::move(larger);
     return bytes.data != nullptr;
 }
@@ -44,9 +43,8 @@ ReadResult read_regular_file(const path& file, std::size_t max_size) {
     FileBytes& bytes = result.bytes;
     std::size_t room = static_cast<std::size_t>(opened.size) + 1;
     std::string error;
-    if (!make_room(bytes, room)) {
+    if (!make_room(bytes, room))
         error = os_error_text(out_of_memory);
-    }
     while (error.empty()) {
         if (bytes.size == room) {
             room += std::max<std::size_t>(room / 2, 65536);
@@ -60,9 +58,8 @@ ReadResult read_regular_file(const path& file, std::size_t max_size) {
             error = got.error();
             break;
         }
-        if (*got == 0) {
+        if (*got == 0)
             break;
-        }
         bytes.size += *got;
         if (bytes.size > max_size) {
             close_file(opened.file);
@@ -70,9 +67,8 @@ ReadResult read_regular_file(const path& file, std::size_t max_size) {
         }
     }
     close_file(opened.file);
-    if (!error.empty()) {
+    if (!error.empty())
         return ReadResult{ReadStatus::failed, {}, std::move(error)};
-    }
     result.status = ReadStatus::read;
     return result;
 }

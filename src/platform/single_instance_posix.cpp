@@ -17,16 +17,14 @@ FolderLock lock_folder(const std::filesystem::path& folder) {
     do {
         fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
+    if (fd < 0)
         return FolderLock::unavailable;
-    }
     int locked = 0;
     do {
         locked = flock(fd, LOCK_EX | LOCK_NB);
     } while (locked != 0 && errno == EINTR);
-    if (locked == 0) {
+    if (locked == 0)
         return FolderLock::taken;  // the descriptor stays open for the rest of the process
-    }
     const int code = errno;
     ::close(fd);
     return code == EWOULDBLOCK ? FolderLock::held_elsewhere : FolderLock::unavailable;

@@ -30,17 +30,14 @@ std::wstring folder_lock_name(const path& folder) {
     const DWORD length =
         GetFullPathNameW(folder.empty() ? L"." : folder.c_str(), 32768, full.data(), nullptr);
     full.resize(length > 0 && length < 32768 ? length : 0);
-    if (full.empty()) {
+    if (full.empty())
         full = folder.native();
-    }
-    while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/')) {
+    while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/'))
         full.pop_back();
-    }
     CharLowerBuffW(full.data(), static_cast<DWORD>(full.size()));
     std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
-    for (wchar_t c : full) {
+    for (wchar_t c : full)
         hash = (hash ^ static_cast<std::uint16_t>(c)) * 1099511628211ull;
-    }
     wchar_t name[64];
     std::swprintf(name, 64, L"Local\\tambrik-data-folder-%016llx", static_cast<unsigned long long>(hash));
     return name;
@@ -52,9 +49,8 @@ FolderLock lock_folder(const path& folder) {
     // A named mutex lives as long as a handle to it: the system closes ours when the process ends,
     // however it ends. The handle is kept (and not inherited) for the rest of the process's life.
     HANDLE mutex = CreateMutexW(nullptr, FALSE, folder_lock_name(folder).c_str());
-    if (mutex == nullptr) {
+    if (mutex == nullptr)
         return FolderLock::unavailable;
-    }
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
         CloseHandle(mutex);
         return FolderLock::held_elsewhere;
@@ -72,16 +68,14 @@ struct WindowSearch {
 
 bool runs_from_folder(DWORD process_id, const FileIdentity& folder) {
     HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id);
-    if (process == nullptr) {
+    if (process == nullptr)
         return false;
-    }
     std::wstring image(32768, L'\0');
     DWORD length = static_cast<DWORD>(image.size());
     const bool named = QueryFullProcessImageNameW(process, 0, image.data(), &length);
     CloseHandle(process);
-    if (!named) {
+    if (!named)
         return false;
-    }
     image.resize(length);
     const auto identity = file_identity(path(image).parent_path());
     return identity && identity->same_file(folder);
@@ -91,15 +85,13 @@ BOOL CALLBACK consider_window(HWND window, LPARAM context) {
     auto& search = *reinterpret_cast<WindowSearch*>(context);
     DWORD process_id = 0;
     GetWindowThreadProcessId(window, &process_id);
-    if (process_id == GetCurrentProcessId()) {
+    if (process_id == GetCurrentProcessId())
         return TRUE;
-    }
     wchar_t title[256] = {};
     const int length = GetWindowTextW(window, title, 256);
     if (std::wstring_view(title, static_cast<std::size_t>(std::max(length, 0))) != search.title ||
-        !runs_from_folder(process_id, *search.folder)) {
+        !runs_from_folder(process_id, *search.folder))
         return TRUE;
-    }
     search.found = window;
     return FALSE;
 }
@@ -108,16 +100,13 @@ BOOL CALLBACK consider_window(HWND window, LPARAM context) {
 
 bool bring_other_copy_to_front(const std::string& title, const path& folder) {
     WindowSearch search{utf8_to_utf16(title), file_identity(folder.empty() ? path(L".") : folder)};
-    if (!search.folder) {
+    if (!search.folder)
         return false;
-    }
     EnumWindows(consider_window, reinterpret_cast<LPARAM>(&search));
-    if (search.found == nullptr) {
+    if (search.found == nullptr)
         return false;
-    }
-    if (IsIconic(search.found)) {
+    if (IsIconic(search.found))
         ShowWindow(search.found, SW_RESTORE);
-    }
     // Allowed to a program the user has just started; otherwise the taskbar button flashes.
     SetForegroundWindow(search.found);
     return true;

@@ -24,12 +24,10 @@ std::optional<unsigned long> window_pid(Display* display, Window window, Atom pi
     std::optional<unsigned long> pid;
     if (XGetWindowProperty(display, window, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &left,
                            &data) == Success &&
-        data != nullptr && format == 32 && count == 1) {
+        data != nullptr && format == 32 && count == 1)
         pid = *reinterpret_cast<unsigned long*>(data);
-    }
-    if (data != nullptr) {
+    if (data != nullptr)
         XFree(data);
-    }
     return pid;
 }
 
@@ -41,12 +39,10 @@ std::string window_title(Display* display, Window window, Atom name_atom, Atom u
     std::string title;
     if (XGetWindowProperty(display, window, name_atom, 0, 1024, False, utf8_atom, &type, &format, &count,
                            &left, &data) == Success &&
-        data != nullptr && format == 8) {
+        data != nullptr && format == 8)
         title.assign(reinterpret_cast<const char*>(data), count);
-    }
-    if (data != nullptr) {
+    if (data != nullptr)
         XFree(data);
-    }
     return title;
 }
 
@@ -64,9 +60,8 @@ std::vector<Window> top_level_windows(Display* display, Window root) {
         const auto* listed = reinterpret_cast<const Window*>(data);
         windows.assign(listed, listed + count);
     }
-    if (data != nullptr) {
+    if (data != nullptr)
         XFree(data);
-    }
     if (windows.empty()) {
         Window root_back = 0, parent = 0;
         Window* children = nullptr;
@@ -84,9 +79,8 @@ bool runs_from_folder(unsigned long pid, const FileIdentity& folder) {
     std::string link = "/proc/" + std::to_string(pid) + "/exe";
     std::string target(4096, '\0');
     const ssize_t length = readlink(link.c_str(), target.data(), target.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) {
+    if (length <= 0 || static_cast<std::size_t>(length) >= target.size())
         return false;
-    }
     target.resize(static_cast<std::size_t>(length));
     const auto parent = file_identity(path(target).parent_path());
     return parent && parent->same_file(folder);
@@ -96,13 +90,11 @@ bool runs_from_folder(unsigned long pid, const FileIdentity& folder) {
 
 bool bring_other_copy_to_front(const std::string& title, const path& folder) {
     const auto folder_identity = file_identity(folder.empty() ? path(".") : folder);
-    if (!folder_identity) {
+    if (!folder_identity)
         return false;
-    }
     Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) {
+    if (display == nullptr)
         return false;  // no X server (a Wayland-only session): nothing we may raise
-    }
     const Window root = DefaultRootWindow(display);
     const Atom pid_atom = XInternAtom(display, "_NET_WM_PID", False);
     const Atom name_atom = XInternAtom(display, "_NET_WM_NAME", False);
@@ -112,9 +104,8 @@ bool bring_other_copy_to_front(const std::string& title, const path& folder) {
         const auto pid = window_pid(display, window, pid_atom);
         if (!pid || *pid == static_cast<unsigned long>(getpid()) ||
             window_title(display, window, name_atom, utf8_atom) != title ||
-            !runs_from_folder(*pid, *folder_identity)) {
+            !runs_from_folder(*pid, *folder_identity))
             continue;
-        }
         // Raised and mapped again if it was minimised; a window manager is asked to activate it,
         // which it may refuse to keep focus where the user is typing.
         XMapRaised(display, window);

@@ -51,9 +51,8 @@ std::optional<path> executable_path() {
     std::string buffer(256, '\0');
     for (;;) {
         const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
-        if (length < 0) {
+        if (length < 0)
             return std::nullopt;
-        }
         if (static_cast<std::size_t>(length) < buffer.size()) {
             buffer.resize(static_cast<std::size_t>(length));
             return path(buffer);
@@ -69,9 +68,8 @@ std::optional<path> current_directory() {
             buffer.resize(std::strlen(buffer.c_str()));
             return path(buffer);
         }
-        if (errno != ERANGE) {
+        if (errno != ERANGE)
             return std::nullopt;
-        }
         buffer.resize(buffer.size() * 2);
     }
 }
@@ -88,9 +86,8 @@ bool is_regular_file(const path& file) {
 
 std::optional<FileIdentity> file_identity(const path& file) {
     struct stat info {};
-    if (stat_path(file, info) != 0) {
+    if (stat_path(file, info) != 0)
         return std::nullopt;
-    }
     return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
                         static_cast<std::uint64_t>(info.st_size)};
 }
@@ -99,9 +96,8 @@ std::vector<path> folder_entries(const path& folder) {
     std::vector<path> names;
     std::error_code error;
     for (std::filesystem::directory_iterator entry(folder.empty() ? path(".") : folder, error), end;
-         !error && entry != end; entry.increment(error)) {
+         !error && entry != end; entry.increment(error))
         names.push_back(entry->path().filename());
-    }
     return names;
 }
 
@@ -116,12 +112,10 @@ std::string os_error_text(int code) {
     const char* message =
         known_error(code) ? strerror_result(strerror_r(code, buffer, sizeof buffer), buffer) : nullptr;
     std::string text = message != nullptr ? message : "";
-    while (!text.empty() && std::strchr(" \t\r\n\f", text.back()) != nullptr) {
+    while (!text.empty() && std::strchr(" \t\r\n\f", text.back()) != nullptr)
         text.pop_back();
-    }
-    if (text.empty()) {
+    if (text.empty())
         text = "неизвестная ошибка";
-    }
     return text + " (os error " + std::to_string(code) + ")";
 }
 

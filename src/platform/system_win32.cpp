@@ -22,15 +22,13 @@ namespace {
 std::optional<BY_HANDLE_FILE_INFORMATION> file_information(const path& file) {
     HANDLE handle = CreateFileW(file.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
+    if (handle == INVALID_HANDLE_VALUE)
         return std::nullopt;
-    }
     BY_HANDLE_FILE_INFORMATION info{};
     const bool known = GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info);
     CloseHandle(handle);
-    if (!known) {
+    if (!known)
         return std::nullopt;
-    }
     return info;
 }
 
@@ -44,12 +42,10 @@ std::optional<path> executable_path() {
     while (buffer.size() <= 65536) {
         const DWORD size = static_cast<DWORD>(buffer.size());
         const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), size);
-        if (length == 0) {
+        if (length == 0)
             return std::nullopt;
-        }
-        if (length < size) {
+        if (length < size)
             return path(std::wstring(buffer.data(), length));
-        }
         buffer.resize(buffer.size() * 2);
     }
     return std::nullopt;
@@ -59,35 +55,29 @@ std::optional<path> current_directory() {
     // The needed size may grow between the two calls when another thread changes the folder.
     for (int attempt = 0; attempt < 4; ++attempt) {
         const DWORD needed = GetCurrentDirectoryW(0, nullptr);
-        if (needed == 0) {
+        if (needed == 0)
             return std::nullopt;
-        }
         std::vector<wchar_t> buffer(needed);
         const DWORD length = GetCurrentDirectoryW(needed, buffer.data());
-        if (length == 0) {
+        if (length == 0)
             return std::nullopt;
-        }
-        if (length < needed) {
+        if (length < needed)
             return path(std::wstring(buffer.data(), length));
-        }
     }
     return std::nullopt;
 }
 
 bool file_exists(const path& file) {
     const DWORD attributes = GetFileAttributesW(file.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
+    if (attributes == INVALID_FILE_ATTRIBUTES)
         return false;
-    }
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
         return true;
-    }
     // The attributes are the link's own; opening it follows the link to what it names.
     HANDLE target = CreateFileW(file.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (target == INVALID_HANDLE_VALUE) {
+    if (target == INVALID_HANDLE_VALUE)
         return false;
-    }
     CloseHandle(target);
     return true;
 }
@@ -99,9 +89,8 @@ bool is_regular_file(const path& file) {
 
 std::optional<FileIdentity> file_identity(const path& file) {
     const auto info = file_information(file);
-    if (!info) {
+    if (!info)
         return std::nullopt;
-    }
     return FileIdentity{info->dwVolumeSerialNumber,
                         (std::uint64_t{info->nFileIndexHigh} << 32) | info->nFileIndexLow,
                         (std::uint64_t{info->nFileSizeHigh} << 32) | info->nFileSizeLow};
@@ -111,9 +100,8 @@ std::vector<path> folder_entries(const path& folder) {
     std::vector<path> names;
     std::error_code error;
     for (std::filesystem::directory_iterator entry(folder.empty() ? path(L".") : folder, error), end;
-         !error && entry != end; entry.increment(error)) {
+         !error && entry != end; entry.increment(error))
         names.push_back(entry->path().filename());
-    }
     return names;
 }
 
@@ -131,18 +119,14 @@ std::string os_error_text(int code) {
     std::string message;
     if (length != 0 && buffer != nullptr) {
         std::wstring_view text(buffer, length);
-        while (!text.empty() &&
-               std::wstring_view(L" \t\r\n\f").find(text.back()) != std::wstring_view::npos) {
+        while (!text.empty() && std::wstring_view(L" \t\r\n\f").find(text.back()) != std::wstring_view::npos)
             text.remove_suffix(1);
-        }
         message = utf16_to_utf8(text);
     }
-    if (buffer != nullptr) {
+    if (buffer != nullptr)
         LocalFree(buffer);
-    }
-    if (message.empty()) {
+    if (message.empty())
         message = "неизвестная ошибка";
-    }
     return message + " (os error " + std::to_string(code) + ")";
 }
 

@@ -39,9 +39,8 @@ inline std::string utf16_to_utf8(std::wstring_view text) {
 }
 
 inline std::wstring utf8_to_utf16(const std::string& text) {
-    if (text.empty()) {
+    if (text.empty())
         return {};
-    }
     const int size = static_cast<int>(text.size());
     const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(std::max(length, 0)), L'\0');

@@ -182,11 +182,10 @@ std::vector<KeyDown> hand_frame_to_imgui(const FrameEvents& frame, const InputSt
     for (int button = 0; button < mouse_button_slots; ++button)
         io.MouseDown[button] = state.buttons_down[button];
     // Like the backend: the cursor counts while it is over the window or the window has focus.
-    if (state.mouse_known && (state.cursor_inside || state.focused)) {
+    if (state.mouse_known && (state.cursor_inside || state.focused))
         io.MousePos = ImVec2(static_cast<float>(state.mouse_x), static_cast<float>(state.mouse_y));
-    } else {
+    else
         io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
-    }
     io.MouseWheel += static_cast<float>(frame.wheel_y);
     io.MouseWheelH += static_cast<float>(frame.wheel_x);
 

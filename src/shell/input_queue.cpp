@@ -87,9 +87,8 @@ FrameEvents InputQueue::take_frame() {
                 break;
             }
             case InputKind::mouse_button:
-                if (event.code >= 0 && event.code < mouse_button_slots) {
+                if (event.code >= 0 && event.code < mouse_button_slots)
                     state_.buttons_down[event.code] = event.action != KeyAction::release;
-                }
                 // Later motion must not move the point where ImGui sees the press or release.
                 ends_frame = true;
                 break;

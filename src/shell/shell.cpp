@@ -131,9 +131,8 @@ bool update_fonts(const AppHooks& hooks) {
 void keep_libraries_loaded() {
     dl_iterate_phdr(
         [](dl_phdr_info* info, std::size_t, void*) {
-            if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0') {
+            if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
                 dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-            }
             return 0;
         },
         nullptr);
@@ -186,11 +185,10 @@ void wait_for_events(const FrameClock& clock, double deadline) {
         return;
     }
     const double seconds = deadline - clock.input_time(glfwGetTime());
-    if (seconds > 0.0) {
+    if (seconds > 0.0)
         glfwWaitEventsTimeout(seconds);
-    } else {
+    else
         glfwPollEvents();
-    }
 }
 
 void draw(Shell& shell, const AppHooks& hooks, const WindowOptions& options) {
@@ -212,11 +210,10 @@ Result<void> run_loop(Shell& shell, const AppHooks& hooks, const WindowOptions& 
     for (;;) {
         const bool idle = frames_owed == 0 && !shell.events.input.has_pending();
         const double deadline = hooks.next_deadline(shell.clock.input_time(glfwGetTime()));
-        if (idle) {
+        if (idle)
             wait_for_events(shell.clock, deadline);
-        } else {
+        else
             glfwPollEvents();
-        }
         if (stop_requested.exchange(false))
             glfwSetWindowShouldClose(shell.window, GLFW_TRUE);
         if (glfwWindowShouldClose(shell.window)) {

@@ -25,18 +25,14 @@ constexpr std::uint64_t max_u32 = std::numeric_limits<std::uint32_t>::max();
 // A plain non-negative integer, no larger than `max`: no sign (not even -0), fraction or exponent.
 bool read_unsigned(JsonPull& json, std::uint64_t max, std::uint64_t& out) {
     JsonNumber number;
-    if (json.peek() != JsonKind::number) {
+    if (json.peek() != JsonKind::number)
         return json.refuse("a number is required");
-    }
-    if (!json.number(number)) {
+    if (!json.number(number))
         return false;
-    }
-    if (!number.plain) {
+    if (!number.plain)
         return json.refuse("a number is not a plain non-negative integer");
-    }
-    if (!number.fits || number.value > max) {
+    if (!number.fits || number.value > max)
         return json.refuse("a number is out of range");
-    }
     out = number.value;
     return true;
 }
@@ -61,46 +57,38 @@ bool read_members(JsonPull& json, const Member (&members)[count], const char* ne
     static_assert(count <= 32, "one bit of `seen` for each member");
     seen = 0;
     const JsonKind kind = json.peek();
-    if (kind != JsonKind::object && kind != JsonKind::array) {
+    if (kind != JsonKind::object && kind != JsonKind::array)
         return json.refuse(neither);
-    }
     if (kind == JsonKind::object) {
-        if (!json.open_object()) {
+        if (!json.open_object())
             return false;
-        }
         std::string_view name;
         while (json.next_member(name)) {
             const auto* member = std::find_if(std::begin(members), std::end(members),
                                               [&](const Member& known) { return known.name == name; });
             if (member == std::end(members)) {
-                if (!json.skip_value()) {
+                if (!json.skip_value())
                     return false;
-                }
                 continue;
             }
             const std::uint32_t bit = std::uint32_t{1} << (member - members);
-            if (seen & bit) {
+            if (seen & bit)
                 return json.refuse("a member occurs twice");
-            }
             seen |= bit;
-            if (!member->read(context, target)) {
+            if (!member->read(context, target))
                 return false;
-            }
         }
         return !json.failed();
     }
-    if (!json.open_array()) {
+    if (!json.open_array())
         return false;
-    }
     std::size_t place = 0;
     while (json.next_element()) {
-        if (place == count) {
+        if (place == count)
             return json.refuse("an array holds more elements than there are members");
-        }
         seen |= std::uint32_t{1} << place;
-        if (!members[place++].read(context, target)) {
+        if (!members[place++].read(context, target))
             return false;
-        }
     }
     return !json.failed();
 }
@@ -134,26 +122,22 @@ struct DocumentRead {
 
 bool read_items(DocumentRead& read, std::vector<Item>& items) {
     JsonPull& json = read.json;
-    if (json.peek() != JsonKind::array) {
+    if (json.peek() != JsonKind::array)
         return json.refuse("\"items\" is not an array");
-    }
     const std::size_t start = json.position() + 1;  // after the bracket
-    if (!json.open_array()) {
+    if (!json.open_array())
         return false;
-    }
     while (json.next_element()) {
         if (items.size() == max_records) {
             read.too_many_records = true;
             return json.refuse("the list holds more records than a data file can");
         }
         // The last step of the list's growth stops at the most records it may hold.
-        if (items.size() == items.capacity() && items.capacity() > max_records / 2) {
+        if (items.size() == items.capacity() && items.capacity() > max_records / 2)
             items.reserve(max_records);
-        }
         items.emplace_back();
-        if (!read_record(json, items.back())) {
+        if (!read_record(json, items.back()))
             return false;
-        }
         // The list's room, reckoned from the text its first records took: a long list is not
         // moved again and again as it grows, each move touching fresh memory. Never more room
         // than the text has bytes (an Item takes 40) or than a list may hold, and a room refused
@@ -175,9 +159,8 @@ bool read_items(DocumentRead& read, std::vector<Item>& items) {
 
 bool read_schema(DocumentRead& read, DataEnvelope& envelope) {
     std::uint64_t schema = 0;
-    if (!read_unsigned(read.json, max_u32, schema)) {
+    if (!read_unsigned(read.json, max_u32, schema))
         return false;
-    }
     envelope.schema = static_cast<std::uint32_t>(schema);
     return true;
 }
@@ -220,17 +203,15 @@ Result<DataEnvelope> read_document(DocumentRead& read, bool& blank) {
     bool whole = false;
     if (read_members(json, document_members, "the document is neither an object nor an array", read, envelope,
                      seen)) {
-        if ((seen & required_document_members) != required_document_members) {
+        if ((seen & required_document_members) != required_document_members)
             whole = json.refuse("\"schema\", \"next_id\" or \"items\" is missing");
-        } else if (json.peek() != JsonKind::end) {
+        else if (json.peek() != JsonKind::end)
             whole = json.refuse("something follows the document");
-        } else {
+        else
             whole = true;
-        }
     }
-    if (!whole) {
+    if (!whole)
         return Failure{json.error()};
-    }
     return envelope;
 }
 
@@ -246,15 +227,13 @@ EnvelopeRead read_envelope_in_pieces(const ReadPiece& read, std::size_t expected
         DocumentRead document{json, expected_size};
         bool blank = false;
         EnvelopeRead result{read_document(document, blank), false, false, false, std::nullopt};
-        if (!result.envelope) {
+        if (!result.envelope)
             json.read_to_end();
-        }
         result.unreadable = json.unreadable();
         result.blank = blank && !result.unreadable;
         result.too_many_records = document.too_many_records && !result.unreadable;
-        if (result.unreadable) {
+        if (result.unreadable)
             result.envelope = Failure{"the text could not be read"};
-        }
         return result;
     } catch (const std::bad_alloc&) {
         return EnvelopeRead{Failure{out_of_memory}, false, false, true, std::nullopt};

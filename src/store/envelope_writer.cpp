@@ -95,9 +95,8 @@ void put_escaped(Out& out, std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         const char letter = escapes[c];
-        if (letter == 0) {
+        if (letter == 0)
             continue;
-        }
         out.append(text.substr(plain_from, i - plain_from));
         const char escape[] = {'\\', letter, '0', '0', hex[c >> 4], hex[c & 0xF]};
         out.append(std::string_view(escape, letter == 'u' ? 6 : 2));
@@ -121,17 +120,15 @@ void put_header(Out& out, const App& app) {
 // reader's record_members.
 template <class Out>
 void put_record(Out& out, const Item& item, const WrittenTitle& title, bool first) {
-    if (!first) {
+    if (!first)
         out.append(",");
-    }
     out.append("\n    {\n      \"id\": ");
     out.append_number(item.id);
     out.append(",\n      \"title\": \"");
-    if (title.escaped) {
+    if (title.escaped)
         put_escaped(out, title.text);
-    } else {
+    else
         out.append(title.text);
-    }
     out.append("\"\n    }");
 }
 
@@ -146,9 +143,8 @@ template <class Put>
 bool put_reserved(TextOut& out, const Put& put) {
     ByteCount count;
     put(count);
-    if (!out.reserve(count.bytes)) {
+    if (!out.reserve(count.bytes))
         return false;
-    }
     put(out);
     return true;
 }
@@ -162,16 +158,14 @@ bool put_reserved(ByteCount& count, const Put& put) {
 // The text, record by record. Each title is read once, checked and copied while in cache.
 template <class Out>
 bool form_text(const App& app, Out& out) {
-    if (!put_reserved(out, [&](auto& o) { put_header(o, app); })) {
+    if (!put_reserved(out, [&](auto& o) { put_header(o, app); }))
         return false;
-    }
     WrittenTitle title;
     for (std::size_t i = 0; i < app.items.size(); ++i) {
         const Item& item = app.items[i];
         prepare_title(item.title, title);
-        if (!put_reserved(out, [&](auto& o) { put_record(o, item, title, i == 0); })) {
+        if (!put_reserved(out, [&](auto& o) { put_record(o, item, title, i == 0); }))
             return false;
-        }
     }
     return put_reserved(out, [&](auto& o) { put_footer(o, app); });
 }
@@ -181,18 +175,16 @@ std::uint64_t size_without_titles(const App& app) {
     ByteCount count;
     put_header(count, app);
     const WrittenTitle no_title;
-    for (std::size_t i = 0; i < app.items.size(); ++i) {
+    for (std::size_t i = 0; i < app.items.size(); ++i)
         put_record(count, app.items[i], no_title, i == 0);
-    }
     put_footer(count, app);
     return count.bytes;
 }
 
 std::uint64_t title_bytes(const App& app) {
     std::uint64_t bytes = 0;
-    for (const Item& item : app.items) {
+    for (const Item& item : app.items)
         bytes += item.title.size();
-    }
     return bytes;
 }
 
@@ -222,12 +214,10 @@ bool envelope_text_fits(const App& app, std::uint64_t limit) {
     // scanned.
     const std::uint64_t frame = size_without_titles(app);
     const std::uint64_t titles = title_bytes(app);
-    if (frame + titles > limit) {
+    if (frame + titles > limit)
         return false;
-    }
-    if (frame + 6 * titles <= limit) {
+    if (frame + 6 * titles <= limit)
         return true;
-    }
     return envelope_text_size(app) <= limit;
 }
 

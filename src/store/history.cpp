@@ -47,27 +47,24 @@ void apply(App& app, Step& step, bool taking_back) {
                                           : step.kind == Step::Kind::theme || !step.records.empty());
     switch (step.kind) {
         case Step::Kind::add:
-            if (taking_back) {
+            if (taking_back)
                 take_out(app, step);
-            } else {
+            else
                 put_back(app, step);
-            }
             break;
         case Step::Kind::remove:
-            if (taking_back) {
+            if (taking_back)
                 put_back(app, step);
-            } else {
+            else
                 take_out(app, step);
-            }
             break;
         case Step::Kind::clear:
             std::swap(app.items, step.list);
             break;
         case Step::Kind::edit:
-            for (auto& [place, other] : step.records) {
+            for (auto& [place, other] : step.records)
                 if (Item* item = find_record(app, place, other.id))
                     std::swap(item->title, other.title);
-            }
             break;
         case Step::Kind::theme:
             app.dark = !app.dark;

@@ -41,9 +41,8 @@ std::size_t JsonPull::ensure(std::size_t count) {
         std::memmove(buffer_.get(), next_, kept);
         next_ = buffer_.get();
         end_ = next_ + kept;
-        while (static_cast<std::size_t>(end_ - next_) < count && !ended_) {
+        while (static_cast<std::size_t>(end_ - next_) < count && !ended_)
             take_piece();
-        }
     }
     return static_cast<std::size_t>(end_ - next_);
 }
@@ -93,23 +92,20 @@ bool JsonPull::refuse(const char* why) {
 
 bool JsonPull::open(char opener, char closer) {
     skip_white_space();
-    if (peek_byte() != opener) {
+    if (peek_byte() != opener)
         return refuse(opener == '[' ? "an array is missing" : "an object is missing");
-    }
     ++next_;
     skip_white_space();
     first_ = true;
-    if (peek_byte() != closer && ++depth_ > deepest_level) {
+    if (peek_byte() != closer && ++depth_ > deepest_level)
         return refuse("arrays and objects nest too deep");
-    }
     return true;
 }
 
 // Before an element or a member: true for one more, false at the closing bracket.
 bool JsonPull::step(char closer) {
-    if (failed_) {
+    if (failed_)
         return false;
-    }
     skip_white_space();
     const int c = peek_byte();
     if (first_) {
@@ -145,13 +141,11 @@ bool JsonPull::open_object() {
 }
 
 bool JsonPull::next_member(std::string_view& name) {
-    if (!step('}')) {
+    if (!step('}'))
         return false;
-    }
     skip_white_space();
-    if (peek_byte() != '"') {
+    if (peek_byte() != '"')
         return refuse("a member name is not a string");
-    }
     // Most names are compared where they lie in the piece.
     if (const char* close = plain_string_end()) {
         name = std::string_view(next_ + 1, static_cast<std::size_t>(close - next_ - 1));
@@ -161,17 +155,15 @@ bool JsonPull::next_member(std::string_view& name) {
     } else {
         return false;
     }
-    if (next_ == end_ || static_cast<unsigned char>(*next_) <= ' ') {
+    if (next_ == end_ || static_cast<unsigned char>(*next_) <= ' ')
         pass_white_space_in_piece();
-    }
     if (next_ == end_ && name.data() != key_.data()) {
         key_.assign(name);  // the next piece takes the name's place
         name = key_;
     }
     skip_white_space();
-    if (peek_byte() != ':') {
+    if (peek_byte() != ':')
         return refuse("a colon is missing after a member name");
-    }
     ++next_;
     return true;
 }
@@ -181,18 +173,16 @@ bool JsonPull::next_member(std::string_view& name) {
 bool JsonPull::digits(JsonNumber& number, bool counted) {
     constexpr std::uint64_t max_u64 = std::numeric_limits<std::uint64_t>::max();
     const int first = peek_byte();
-    if (first < '0' || first > '9') {
+    if (first < '0' || first > '9')
         return refuse("a number lacks digits");
-    }
     do {
         for (; next_ != end_ && *next_ >= '0' && *next_ <= '9'; ++next_) {
             if (counted) {
                 const auto digit = static_cast<std::uint64_t>(*next_ - '0');
-                if (number.value > (max_u64 - digit) / 10) {
+                if (number.value > (max_u64 - digit) / 10)
                     number.fits = false;
-                } else {
+                else
                     number.value = number.value * 10 + digit;
-                }
             }
         }
     } while (next_ == end_ && ensure(1) > 0);
@@ -204,44 +194,38 @@ bool JsonPull::number(JsonNumber& number) {
     number = JsonNumber{};
     skip_white_space();
     const int c = peek_byte();
-    if (c != '-' && (c < '0' || c > '9')) {
+    if (c != '-' && (c < '0' || c > '9'))
         return refuse("a number is missing");
-    }
     if (c == '-') {
         number.plain = false;
         ++next_;
     }
-    if (peek_byte() == '0') {
+    if (peek_byte() == '0')
         ++next_;
-    } else if (!digits(number, true)) {
+    else if (!digits(number, true))
         return false;
-    }
     if (peek_byte() == '.') {
         number.plain = false;
         ++next_;
-        if (!digits(number, false)) {
+        if (!digits(number, false))
             return false;
-        }
     }
     const int e = peek_byte();
     if (e == 'e' || e == 'E') {
         number.plain = false;
         ++next_;
         const int sign = peek_byte();
-        if (sign == '+' || sign == '-') {
+        if (sign == '+' || sign == '-')
             ++next_;
-        }
-        if (!digits(number, false)) {
+        if (!digits(number, false))
             return false;
-        }
     }
     return true;
 }
 
 bool JsonPull::literal(std::string_view word) {
-    if (ensure(word.size()) < word.size() || std::memcmp(next_, word.data(), word.size()) != 0) {
+    if (ensure(word.size()) < word.size() || std::memcmp(next_, word.data(), word.size()) != 0)
         return refuse("a value is misspelt");
-    }
     next_ += word.size();
     return true;
 }
@@ -249,9 +233,8 @@ bool JsonPull::literal(std::string_view word) {
 bool JsonPull::boolean(bool& out) {
     skip_white_space();
     const int c = peek_byte();
-    if (c != 't' && c != 'f') {
+    if (c != 't' && c != 'f')
         return refuse("true or false is missing");
-    }
     out = c == 't';
     return literal(out ? "true" : "false");
 }
@@ -260,16 +243,13 @@ bool JsonPull::boolean(bool& out) {
 
 bool JsonPull::skip_member_name() {
     skip_white_space();
-    if (peek_byte() != '"') {
+    if (peek_byte() != '"')
         return refuse("a member name is not a string");
-    }
-    if (!skip_string()) {
+    if (!skip_string())
         return false;
-    }
     skip_white_space();
-    if (peek_byte() != ':') {
+    if (peek_byte() != ':')
         return refuse("a colon is missing after a member name");
-    }
     ++next_;
     return true;
 }
@@ -286,49 +266,41 @@ bool JsonPull::skip_value() {
             if (peek_byte() == closer) {
                 ++next_;
             } else {
-                if (depth_ + closers_.size() + 1 > deepest_level) {
+                if (depth_ + closers_.size() + 1 > deepest_level)
                     return refuse("arrays and objects nest too deep");
-                }
                 closers_.push_back(closer);
-                if (closer == '}' && !skip_member_name()) {
+                if (closer == '}' && !skip_member_name())
                     return false;
-                }
                 continue;
             }
         } else if (c == '"') {
-            if (!skip_string()) {
+            if (!skip_string())
                 return false;
-            }
         } else if (c == 't' || c == 'f' || c == 'n') {
-            if (!literal(c == 't' ? "true" : c == 'f' ? "false" : "null")) {
+            if (!literal(c == 't' ? "true" : c == 'f' ? "false" : "null"))
                 return false;
-            }
         } else if (c == '-' || (c >= '0' && c <= '9')) {
             JsonNumber ignored;
-            if (!number(ignored)) {
+            if (!number(ignored))
                 return false;
-            }
         } else {
             return refuse("a value is missing");
         }
         // Up and out of the containers this value ends, or on to the next element or member.
         for (;;) {
-            if (closers_.empty()) {
+            if (closers_.empty())
                 return true;
-            }
             const char closer = closers_.back();
             skip_white_space();
             const int next = peek_byte();
             if (next == ',') {
                 ++next_;
-                if (closer == '}' && !skip_member_name()) {
+                if (closer == '}' && !skip_member_name())
                     return false;
-                }
                 break;
             }
-            if (next != closer) {
+            if (next != closer)
                 return refuse("a comma or the end of the container is missing");
-            }
             ++next_;
             closers_.pop_back();
         }

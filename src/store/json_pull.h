@@ -173,17 +173,15 @@ inline JsonKind JsonPull::peek() {
 
 // The next byte, or -1 at the end of the text.
 inline int JsonPull::peek_byte() {
-    if (next_ == end_ && ensure(1) == 0) {
+    if (next_ == end_ && ensure(1) == 0)
         return -1;
-    }
     return static_cast<unsigned char>(*next_);
 }
 
 inline void JsonPull::skip_white_space() {
     // Most tokens follow one another without white space, and every white space byte is <= ' '.
-    if (next_ != end_ && static_cast<unsigned char>(*next_) > ' ') {
+    if (next_ != end_ && static_cast<unsigned char>(*next_) > ' ')
         return;
-    }
     skip_white_space_run();
 }
 
@@ -200,19 +198,16 @@ inline void JsonPull::pass_white_space_in_piece() {
             next_ += 8;
             continue;
         }
-        if constexpr (std::endian::native == std::endian::little) {
+        if constexpr (std::endian::native == std::endian::little)
             next_ += std::countr_zero(other) / 8;
-        } else {
+        else
             next_ += std::countl_zero(other) / 8;
-        }
-        if (!white(*next_)) {
+        if (!white(*next_))
             return;
-        }
         ++next_;
     }
-    while (next_ != end_ && white(*next_)) {
+    while (next_ != end_ && white(*next_))
         ++next_;
-    }
 }
 
 }  // namespace store

@@ -18,11 +18,10 @@ constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
 
 // The place in a word of the first byte with a bit set in `marks`.
 std::size_t first_marked(std::uint64_t marks) {
-    if constexpr (std::endian::native == std::endian::little) {
+    if constexpr (std::endian::native == std::endian::little)
         return static_cast<std::size_t>(std::countr_zero(marks)) / 8;
-    } else {
+    else
         return static_cast<std::size_t>(std::countl_zero(marks)) / 8;
-    }
 }
 
 // Bytes that stand for themselves in a string: printable ASCII but the quotation mark and the
@@ -45,14 +44,12 @@ const char* first_special_byte(const char* p, const char* end) {
         // The lowest byte marked is exactly the first such byte; marks above it may be false.
         const std::uint64_t marked = zero_bytes(word ^ (ones * '"')) | zero_bytes(word ^ (ones * '\\')) |
                                      ((word - ones * 0x20) & ~word & highs) | (word & highs);
-        if (marked != 0) {
+        if (marked != 0)
             return p + first_marked(marked);
-        }
         p += 8;
     }
-    while (p != end && plain_string_bytes[static_cast<unsigned char>(*p)]) {
+    while (p != end && plain_string_bytes[static_cast<unsigned char>(*p)])
         ++p;
-    }
     return p;
 }
 
@@ -63,15 +60,12 @@ bool two_byte_sequence(const char* p, const char* end) {
 }
 
 int hex_digit(char c) {
-    if (c >= '0' && c <= '9') {
+    if (c >= '0' && c <= '9')
         return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
+    if (c >= 'a' && c <= 'f')
         return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
+    if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
-    }
     return -1;
 }
 
@@ -80,9 +74,8 @@ long hex_quad(const char* digits) {
     long value = 0;
     for (int i = 0; i < 4; ++i) {
         const int digit = hex_digit(digits[i]);
-        if (digit < 0) {
+        if (digit < 0)
             return -1;
-        }
         value = value * 16 + digit;
     }
     return value;
@@ -98,12 +91,10 @@ long hex_quad(const char* digits) {
 const char* JsonPull::plain_string_end() const {
     const char* p = next_ + 1;
     while ((p = first_special_byte(p, end_)) != end_) {
-        if (*p == '"') {
+        if (*p == '"')
             return p;
-        }
-        if (!two_byte_sequence(p, end_)) {
+        if (!two_byte_sequence(p, end_))
             return nullptr;
-        }
         do {
             p += 2;
         } while (p != end_ && two_byte_sequence(p, end_));
@@ -113,18 +104,16 @@ const char* JsonPull::plain_string_end() const {
 
 bool JsonPull::string(std::string& out) {
     skip_white_space();
-    if (peek_byte() != '"') {
+    if (peek_byte() != '"')
         return refuse("a string is missing");
-    }
     // Made at the string's own length, straight from the text where it can be.
     if (const char* close = plain_string_end()) {
         out = std::string(next_ + 1, close);
         next_ = close + 1;
         return true;
     }
-    if (!unescape_string(scratch_)) {
+    if (!unescape_string(scratch_))
         return false;
-    }
     out = std::string(scratch_);
     return true;
 }
@@ -150,9 +139,8 @@ bool JsonPull::unescape_string(std::string& out) {
                 run += 2;
             } else if (c >= 0x80 && end_ - run >= 4) {
                 const std::size_t length = decode_utf8(std::string_view(run, 4), 0).length;
-                if (length == 0) {
+                if (length == 0)
                     return refuse("the text is not valid UTF-8");
-                }
                 run += length;
             } else {
                 break;
@@ -160,27 +148,24 @@ bool JsonPull::unescape_string(std::string& out) {
         }
         out.append(next_, run);
         next_ = run;
-        if (ensure(1) == 0) {
+        if (ensure(1) == 0)
             return refuse("a string is not closed");
-        }
         const auto c = static_cast<unsigned char>(*next_);
         if (c == '"') {
             ++next_;
             return true;
         }
         if (c == '\\') {
-            if (!escape(out)) {
+            if (!escape(out))
                 return false;
-            }
         } else if (c < 0x20) {
             return refuse("a control character stands unescaped in a string");
         } else if (c >= 0x80) {
             // A sequence cut by the piece's end, or one the text ends in.
             const std::size_t available = std::min<std::size_t>(ensure(4), 4);
             const std::size_t length = decode_utf8(std::string_view(next_, available), 0).length;
-            if (length == 0) {
+            if (length == 0)
                 return refuse("the text is not valid UTF-8");
-            }
             out.append(next_, length);
             next_ += length;
         }
@@ -188,9 +173,8 @@ bool JsonPull::unescape_string(std::string& out) {
 }
 
 bool JsonPull::escape(std::string& out) {
-    if (ensure(2) < 2) {
+    if (ensure(2) < 2)
         return refuse("a string is not closed");
-    }
     char unescaped = 0;
     switch (next_[1]) {
         case '"':
@@ -230,16 +214,14 @@ bool JsonPull::escape(std::string& out) {
 // \uXXXX, and a surrogate pair as two of them.
 bool JsonPull::unicode_escape(std::string& out) {
     const long high = ensure(6) >= 6 ? hex_quad(next_ + 2) : -1;
-    if (high < 0) {
+    if (high < 0)
         return refuse("a \\u escape lacks its four hexadecimal digits");
-    }
     next_ += 6;
     char32_t c = static_cast<char32_t>(high);
     if (high >= 0xD800 && high <= 0xDBFF) {
         const long low = ensure(6) >= 6 && next_[0] == '\\' && next_[1] == 'u' ? hex_quad(next_ + 2) : -1;
-        if (low < 0xDC00 || low > 0xDFFF) {
+        if (low < 0xDC00 || low > 0xDFFF)
             return refuse("a high surrogate escape is not followed by a low one");
-        }
         next_ += 6;
         c = 0x10000 + ((static_cast<char32_t>(high) - 0xD800) << 10) + (static_cast<char32_t>(low) - 0xDC00);
     } else if (high >= 0xDC00 && high <= 0xDFFF) {

@@ -40,12 +40,10 @@ Result<std::size_t> read_up_to(platform::ReadHandle file, char* into, std::size_
     std::size_t got = 0;
     while (got < size) {
         Result<std::size_t> piece = platform::read_piece(file, into + got, size - got);
-        if (!piece) {
+        if (!piece)
             return piece;
-        }
-        if (*piece == 0) {
+        if (*piece == 0)
             break;
-        }
         got += *piece;
     }
     return got;
@@ -57,27 +55,23 @@ bool same_bytes(const fs::path& a, const fs::path& b) {
     constexpr std::size_t piece = std::size_t{1} << 20;
     const std::unique_ptr<char[]> ours(new (std::nothrow) char[piece]);
     const std::unique_ptr<char[]> theirs(new (std::nothrow) char[piece]);
-    if (!ours || !theirs) {
+    if (!ours || !theirs)
         return false;
-    }
     platform::OpenedFile first = platform::open_regular_file(a, SIZE_MAX);
-    if (first.status != platform::ReadStatus::read) {
+    if (first.status != platform::ReadStatus::read)
         return false;
-    }
     platform::OpenedFile second = platform::open_regular_file(b, SIZE_MAX);
     bool same = second.status == platform::ReadStatus::read && second.size == first.size;
     while (same) {
         const Result<std::size_t> got = read_up_to(first.file, ours.get(), piece);
         const Result<std::size_t> got_too = read_up_to(second.file, theirs.get(), piece);
         same = got && got_too && *got == *got_too && std::memcmp(ours.get(), theirs.get(), *got) == 0;
-        if (same && *got == 0) {
+        if (same && *got == 0)
             break;
-        }
     }
     platform::close_file(first.file);
-    if (second.status == platform::ReadStatus::read) {
+    if (second.status == platform::ReadStatus::read)
         platform::close_file(second.file);
-    }
     return same;
 }
 
@@ -97,25 +91,20 @@ struct Kept {
 // a copy with the same bytes. One is enough.
 std::optional<Kept> kept_before(const fs::path& data_file) {
     const auto identity = platform::file_identity(data_file);
-    if (!identity) {
+    if (!identity)
         return std::nullopt;
-    }
     const fs::path prefix = kept_name_prefix(data_file);
     for (const fs::path& name : platform::folder_entries(data_file.parent_path())) {
-        if (!name.native().starts_with(prefix.native())) {
+        if (!name.native().starts_with(prefix.native()))
             continue;
-        }
         const fs::path candidate = data_file.parent_path() / name;
         const auto other = platform::file_identity(candidate);
-        if (!other || other->size != identity->size) {
+        if (!other || other->size != identity->size)
             continue;
-        }
-        if (other->same_file(*identity)) {
+        if (other->same_file(*identity))
             return Kept{candidate, KeptAs::second_name, {}};
-        }
-        if (same_bytes(data_file, candidate)) {
+        if (same_bytes(data_file, candidate))
             return Kept{candidate, KeptAs::copy, {}};
-        }
     }
     return std::nullopt;
 }
@@ -126,19 +115,15 @@ using NameGiver = Result<void> (*)(const fs::path& from, const fs::path& to);
 Result<fs::path> under_free_name(const fs::path& from, const fs::path& base, NameGiver give_name) {
     for (int attempt = 1; attempt <= 100; ++attempt) {
         fs::path name = base;
-        if (attempt > 1) {
+        if (attempt > 1)
             name += "-" + std::to_string(attempt);
-        }
-        if (platform::file_exists(name)) {
+        if (platform::file_exists(name))
             continue;
-        }
         const Result<void> named = give_name(from, name);
-        if (named) {
+        if (named)
             return name;
-        }
-        if (platform::file_exists(name)) {
+        if (platform::file_exists(name))
             continue;  // taken meanwhile
-        }
         return Failure{named.error()};
     }
     return Failure{"все имена для копии заняты"};

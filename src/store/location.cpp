@@ -15,15 +15,12 @@ std::optional<std::filesystem::path>& test_data_dir() {
 }  // namespace
 
 std::filesystem::path data_dir() {
-    if (test_data_dir()) {
+    if (test_data_dir())
         return *test_data_dir();
-    }
-    if (auto executable = platform::executable_path(); executable && executable->has_parent_path()) {
+    if (auto executable = platform::executable_path(); executable && executable->has_parent_path())
         return executable->parent_path();
-    }
-    if (auto current = platform::current_directory()) {
+    if (auto current = platform::current_directory())
         return *current;
-    }
     return ".";
 }
 

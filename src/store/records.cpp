@@ -24,9 +24,8 @@ std::size_t trailing_white_space_start(std::string_view text, std::size_t from) 
     for (std::size_t i = from; i < text.size();) {
         const Utf8Sequence d = decode_utf8(text, i);
         const std::size_t step = d.length == 0 ? 1 : d.length;
-        if (d.length == 0 || !is_white_space(d.code_point)) {
+        if (d.length == 0 || !is_white_space(d.code_point))
             end = i + step;
-        }
         i += step;
     }
     return end;
@@ -36,9 +35,8 @@ std::string_view trim_white_space(std::string_view text) {
     std::size_t begin = 0;
     while (begin < text.size()) {
         const Utf8Sequence d = decode_utf8(text, begin);
-        if (d.length == 0 || !is_white_space(d.code_point)) {
+        if (d.length == 0 || !is_white_space(d.code_point))
             break;
-        }
         begin += d.length;
     }
     const std::size_t end = trailing_white_space_start(text, begin);

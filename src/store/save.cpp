@@ -25,9 +25,8 @@ std::filesystem::path with_suffix(std::filesystem::path file, const char* suffix
 // name of the data file: no time, no disk space). Only a regular file is backed up (a pipe in its
 // place would block a copy), and a backup that cannot be made never stops the save.
 void back_up(const std::filesystem::path& data_file) {
-    if (!platform::is_regular_file(data_file)) {
+    if (!platform::is_regular_file(data_file))
         return;
-    }
     const std::filesystem::path backup = with_suffix(data_file, ".bak");
     const std::filesystem::path partial = with_suffix(backup, ".tmp");
     (void)platform::remove_file(partial);  // left over by a crash
@@ -36,16 +35,13 @@ void back_up(const std::filesystem::path& data_file) {
     // a rename between two names of one file does nothing.)
     const auto data_identity = platform::file_identity(data_file);
     const auto backup_identity = platform::file_identity(backup);
-    if (data_identity && backup_identity && data_identity->same_file(*backup_identity)) {
+    if (data_identity && backup_identity && data_identity->same_file(*backup_identity))
         return;
-    }
-    if (!platform::snapshot_file(data_file, partial)) {
+    if (!platform::snapshot_file(data_file, partial))
         return;
-    }
     // A backup that another program holds, or one marked read-only, is given up at once.
-    if (!platform::replace_file(partial, backup, platform::WhenHeld::give_up)) {
+    if (!platform::replace_file(partial, backup, platform::WhenHeld::give_up))
         (void)platform::remove_file(partial);
-    }
 }
 
 }  // namespace
@@ -78,23 +74,19 @@ Result<Saved> write_data_file(const App& app, const std::filesystem::path& data_
     if (write_envelope_in_pieces(app, [&](std::string_view piece) {
             written = platform::write_all(*file, piece);
             return written.ok();
-        })) {
+        }))
         written = platform::flush_file(*file);
-    }
-    if (Result<void> closed = platform::close_file(*file); written && !closed) {
+    if (Result<void> closed = platform::close_file(*file); written && !closed)
         written = closed;
-    }
     if (!written) {
         // Not whole, or not surely on the disk: worth nothing, and it would hold disk space.
         (void)platform::remove_file(temporary);
         return Failure{"запись: " + written.error()};
     }
-    if (app.data_file_must_stay) {
+    if (app.data_file_must_stay)
         return Failure{data_file_stays};
-    }
-    if (auto replaced = platform::replace_file(temporary, data_file); !replaced) {
+    if (auto replaced = platform::replace_file(temporary, data_file); !replaced)
         return Failure{"замена файла: " + replaced.error()};
-    }
     // Without this a power cut right after the save could bring the old data file back.
     if (Result<void> flushed = platform::flush_folder(folder); !flushed) {
         return Saved{"запись папки на диск не удалась (" + flushed.error() +
@@ -120,13 +112,12 @@ Result<Saved> save_app(App& app) {
 
 void save_now(App& app, double now) {
     const Result<Saved> saved = save_app(app);
-    if (!saved) {
+    if (!saved)
         app.notice = Notice{"Ошибка сохранения: " + saved.error(), now + 3.5};
-    } else if (saved->not_durable) {
+    else if (saved->not_durable)
         app.notice = Notice{"Сохранено, но " + *saved->not_durable, now + 3.5};
-    } else {
+    else
         app.notice = Notice{"Сохранено", now + 3.5};
-    }
 }
 
 }  // namespace store

@@ -31,29 +31,25 @@ class TextOut {
 
     // Room for `bytes` more; false when a full piece could not be handed on.
     bool reserve(std::size_t bytes) {
-        if (buffer_.size() - used_ < bytes && write_ != nullptr && !flush()) {
+        if (buffer_.size() - used_ < bytes && write_ != nullptr && !flush())
             return false;
-        }
-        if (buffer_.size() - used_ < bytes) {
+        if (buffer_.size() - used_ < bytes)
             grow(bytes);
-        }
         reserved_ = used_ + bytes;
         return true;
     }
 
     void append(std::string_view bytes) {
         assert(used_ + bytes.size() <= reserved_ && "an append the reservation did not count");
-        if (buffer_.size() - used_ < bytes.size()) [[unlikely]] {
+        if (buffer_.size() - used_ < bytes.size()) [[unlikely]]
             grow(bytes.size());
-        }
         std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
         used_ += bytes.size();
     }
     void append_number(std::uint64_t value) {
         constexpr std::size_t most_digits = 20;  // 18446744073709551615
-        if (buffer_.size() - used_ < most_digits) [[unlikely]] {
+        if (buffer_.size() - used_ < most_digits) [[unlikely]]
             grow(most_digits);
-        }
         char* const at = buffer_.data() + used_;
         used_ += static_cast<std::size_t>(std::to_chars(at, at + most_digits, value).ptr - at);
         assert(used_ <= reserved_ && "an append the reservation did not count");
@@ -61,9 +57,8 @@ class TextOut {
 
     // Hands on what is in the buffer (pieces only).
     bool flush() {
-        if (used_ > 0 && !(*write_)(std::string_view(buffer_.data(), used_))) {
+        if (used_ > 0 && !(*write_)(std::string_view(buffer_.data(), used_)))
             return false;
-        }
         used_ = reserved_ = 0;
         return true;
     }

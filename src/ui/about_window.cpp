@@ -31,9 +31,8 @@ void about_window(App& app) {
     // The title bar is drawn by ImGui in the default (body) face.
     need_glyphs(about_title, ui_font(body_text_size));
     // Placement and size are ImGui's own: a new window is placed by ImGui and fits its contents.
-    if (ImGui::Begin(about_title, &open, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize)) {
+    if (ImGui::Begin(about_title, &open, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize))
         about_contents();
-    }
     ImGui::End();
     if (!open)
         app.show_about = false;

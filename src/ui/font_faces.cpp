@@ -29,9 +29,8 @@ OwnedFace open_face(std::string_view font_file, int index) {
     FT_Face face = nullptr;
     if (freetype() == nullptr || index < 0 ||
         FT_New_Memory_Face(freetype(), reinterpret_cast<const FT_Byte*>(font_file.data()),
-                           static_cast<FT_Long>(font_file.size()), index, &face) != 0) {
+                           static_cast<FT_Long>(font_file.size()), index, &face) != 0)
         return nullptr;
-    }
     OwnedFace owned(face);
     // As ImGui's FreeType rasteriser does: the Unicode map FreeType finds best.
     if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0)
@@ -47,11 +46,10 @@ CharCoverage coverage_of(FT_Face face) {
         if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
             continue;  // no character
         const auto code = static_cast<char32_t>(c);
-        if (!coverage.ranges.empty() && coverage.ranges.back().last + 1 == code) {
+        if (!coverage.ranges.empty() && coverage.ranges.back().last + 1 == code)
             coverage.ranges.back().last = code;
-        } else {
+        else
             coverage.ranges.push_back({code, code});
-        }
     }
     return coverage;
 }

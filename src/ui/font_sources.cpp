@@ -117,10 +117,9 @@ const Source* source_for(char32_t c, bool as_emoji, const std::vector<const Sour
         if (const Source* colour = fallback_source(c, true))
             return colour;
     }
-    for (const Source* candidate : chain) {
+    for (const Source* candidate : chain)
         if (candidate->coverage.has(c))
             return candidate;
-    }
     return fallback_source(c, false);
 }
 

@@ -169,11 +169,10 @@ void add_face(FontSet& set, ImFontAtlas& atlas, const Face& face) {
         for (std::size_t i = from; i < coloured.size(); ++i) {
             const auto& [source, c] = coloured[i];
             const ColourGlyph* glyph = colour_glyph(set, *source, c, static_cast<float>(em_pixels), pixels);
-            if (glyph == nullptr) {
+            if (glyph == nullptr)
                 lacks_some = true;
-            } else {
+            else
                 placed.push_back(PlacedGlyph{nullptr, c, -1, glyph});
-            }
         }
     };
     draw_coloured(0);
@@ -226,10 +225,9 @@ void build(FontSet& set) {
 // The face of `font` among the atlas's fonts; null for a font of another kind.
 Face* face_of(FontSet& set, const ImFont* font) {
     const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
-    for (int i = 0; i < atlas.Fonts.Size && i < face_count; ++i) {
+    for (int i = 0; i < atlas.Fonts.Size && i < face_count; ++i)
         if (atlas.Fonts[i] == font)
             return &set.faces[static_cast<std::size_t>(i)];
-    }
     return nullptr;
 }
 
@@ -272,10 +270,9 @@ void install_fonts(float scale) {
             face.asked.insert(digit);
         face.asked.insert(0x2026);
     }
-    for (const ImWchar* range = body_start_ranges; range[0] != 0; range += 2) {
+    for (const ImWchar* range = body_start_ranges; range[0] != 0; range += 2)
         for (char32_t c = range[0]; c <= range[1]; ++c)
             set.faces[0].asked.insert(c);
-    }
     build(set);
 }
 
@@ -292,10 +289,9 @@ void rescale_fonts(float scale) {
 
 ImFont* ui_font(float points) {
     ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
-    for (int i = 0; i < static_cast<int>(ui_sizes.size()) && i < atlas.Fonts.Size; ++i) {
+    for (int i = 0; i < static_cast<int>(ui_sizes.size()) && i < atlas.Fonts.Size; ++i)
         if (ui_sizes[static_cast<std::size_t>(i)] == points)
             return atlas.Fonts[i];
-    }
     // Every size the window draws in is registered in ui_sizes; one that is not would be drawn in
     // the body face unnoticed.
     IM_ASSERT(false && "ui_font: no face of this size is registered in ui_sizes");

@@ -26,8 +26,9 @@ constexpr char delete_text[] = "×";
 constexpr float count_size = 12.0f;
 
 bool has_key_down(const FrameInput& input, Key key) {
-    return std::any_of(input.key_downs.begin(), input.key_downs.end(),
-                       [key](const KeyDown& down) { return down.key == key; });
+    return std::any_of(
+        input.key_downs.begin(), input.key_downs.end(),
+        [key](const KeyDown& down) { return down.key == key; });
 }
 
 // Vertical space in the panel's flow (the item spacing follows it, as after any item).
@@ -47,9 +48,8 @@ void follow_emptied_input(const App& app) {
     const ImGuiID id = ImGui::GetID(input_field_label);
     if (ImGui::GetActiveID() != id || !app.new_title.empty())
         return;
-    if (ImGuiInputTextState* state = ImGui::GetInputTextState(id); state && state->CurLenA > 0) {
+    if (ImGuiInputTextState* state = ImGui::GetInputTextState(id); state && state->CurLenA > 0)
         state->ClearText();
-    }
 }
 
 void input_row(float x, float width, App& app, const FrameInput& input) {
@@ -211,11 +211,10 @@ void records_panel(const ImRect& area, App& app, const FrameInput& input) {
     space(pt(8.0f));
 
     const float list_top = ImGui::GetCursorScreenPos().y;
-    if (!app.items.empty()) {
+    if (!app.items.empty())
         records_list(ImRect(x, list_top, area.Max.x, std::max(list_top, area.Max.y)), app);
-    } else {
+    else
         empty_hint(x, width);
-    }
 }
 
 }  // namespace ui

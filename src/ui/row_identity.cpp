@@ -41,10 +41,9 @@ RowIdentity& identity_of_current_context() {
 }
 
 bool strictly_increasing(const std::vector<store::Item>& items) {
-    for (std::size_t i = 1; i < items.size(); ++i) {
+    for (std::size_t i = 1; i < items.size(); ++i)
         if (items[i - 1].id >= items[i].id)
             return false;
-    }
     return true;
 }
 
@@ -68,9 +67,8 @@ int row_occurrence(const App& app, std::size_t row) {
     const int frame = ImGui::GetFrameCount();
     // A context made anew at an old one's address starts counting frames from 0 again.
     if (!identity.valid || frame < identity.frame || identity.data != app.items.data() ||
-        identity.size != app.items.size()) {
+        identity.size != app.items.size())
         recount(identity, app.items);
-    }
     identity.frame = frame;
     IM_ASSERT(row < app.items.size());
     IM_ASSERT(identity.occurrence.empty() || identity.occurrence.size() == app.items.size());

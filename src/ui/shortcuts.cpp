@@ -94,10 +94,9 @@ void run_shortcuts(App& app, const FrameInput& input, double now) {
         if (row != nullptr && !(typing && row->not_while_typing))
             asked.set(static_cast<std::size_t>(row - shortcuts));
     }
-    for (std::size_t row = 0; row < std::size(shortcuts); ++row) {
+    for (std::size_t row = 0; row < std::size(shortcuts); ++row)
         if (asked[row])
             shortcuts[row].run(app, now);
-    }
 }
 
 }  // namespace ui

@@ -24,11 +24,10 @@ void install_style(float scale) {
 }
 
 void apply_theme(bool dark) {
-    if (dark) {
+    if (dark)
         ImGui::StyleColorsDark();
-    } else {
+    else
         ImGui::StyleColorsLight();
-    }
 }
 
 }  // namespace ui

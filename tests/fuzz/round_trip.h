@@ -27,17 +27,15 @@ inline std::string round_trip_fault(std::string_view text) {
             return count;
         },
         text.size());
-    if (first.ok() != in_pieces.envelope.ok() || (first && !(*first == *in_pieces.envelope))) {
+    if (first.ok() != in_pieces.envelope.ok() || (first && !(*first == *in_pieces.envelope)))
         return "the reader of a file in pieces disagrees with the reader of a whole text";
-    }
     const Result<store::DataEnvelope> judged = simdjson_reader::parse_envelope(text);
     if (first.ok() != judged.ok() || (first && !(*first == *judged))) {
         return first ? "the reader accepts what simdjson's refuses or reads otherwise"
                      : "the reader refuses what simdjson's accepts: " + first.error();
     }
-    if (!first) {
+    if (!first)
         return {};
-    }
     App app;
     app.schema = first->schema;
     app.next_id = first->next_id;
@@ -45,24 +43,20 @@ inline std::string round_trip_fault(std::string_view text) {
     app.dark = first->dark;
     const std::string written = store::serialize_envelope(app);
     if (store::envelope_text_size(app) != written.size() || !store::envelope_text_fits(app, written.size()) ||
-        store::envelope_text_fits(app, written.size() - 1)) {
+        store::envelope_text_fits(app, written.size() - 1))
         return "the size the save checks is not the written text's";
-    }
     const Result<store::DataEnvelope> second = parse_envelope(written);
-    if (!second) {
+    if (!second)
         return "the written text is refused: " + second.error();
-    }
-    if (!(*second == *first)) {
+    if (!(*second == *first))
         return "the written text reads as another document";
-    }
     App again;
     again.schema = second->schema;
     again.next_id = second->next_id;
     again.items = second->items;
     again.dark = second->dark;
-    if (store::serialize_envelope(again) != written) {
+    if (store::serialize_envelope(again) != written)
         return "written twice, the texts differ";
-    }
     return {};
 }
 

@@ -178,21 +178,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 2:
                 for (unsigned i = 0; i < times; ++i) {
                     field.press(backspace);
-                    if (model.all_selected) {
+                    if (model.all_selected)
                         model.replace_selection();
-                    } else if (model.cursor > 0) {
+                    else if (model.cursor > 0)
                         model.text.erase(--model.cursor, 1);
-                    }
                 }
                 break;
             case 3:
                 for (unsigned i = 0; i < times; ++i) {
                     field.press(del);
-                    if (model.all_selected) {
+                    if (model.all_selected)
                         model.replace_selection();
-                    } else if (model.cursor < model.text.size()) {
+                    else if (model.cursor < model.text.size())
                         model.text.erase(model.cursor, 1);
-                    }
                 }
                 break;
             case 4:

@@ -36,9 +36,8 @@ TEST_F(StartProcess, ChildGetsOneArgumentAndNoBlockedSignals) {
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     ASSERT_TRUE(started);
 
-    for (int i = 0; i < 100 && !fs::exists(report); ++i) {
+    for (int i = 0; i < 100 && !fs::exists(report); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
     EXPECT_EQ(read_bytes(report), "SigBlk:\t0000000000000000\n");
 }
 

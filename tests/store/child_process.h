@@ -37,16 +37,14 @@ inline ChildEnd run_child(const std::filesystem::path& program, const std::vecto
     ChildEnd end;
 #ifdef _WIN32
     std::wstring command_line = L"\"" + program.native() + L"\"";
-    for (const std::string& argument : arguments) {
+    for (const std::string& argument : arguments)
         command_line += L" \"" + std::filesystem::path(argument).native() + L"\"";
-    }
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process)) {
+                        &startup, &process))
         return end;
-    }
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
@@ -59,14 +57,12 @@ inline ChildEnd run_child(const std::filesystem::path& program, const std::vecto
     std::vector<std::string> owned = {program.string()};
     owned.insert(owned.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
-    for (std::string& argument : owned) {
+    for (std::string& argument : owned)
         argv.push_back(argument.data());
-    }
     argv.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
         return end;
-    }
     int status = 0;
     while (waitpid(pid, &status, 0) == -1) {
     }

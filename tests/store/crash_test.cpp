@@ -73,9 +73,8 @@ TEST_F(Crash, AtEveryCallOfAStartARefusedFileStaysWhole) {
         for (const auto& entry : fs::directory_iterator(folder)) {
             const std::string bytes = read_bytes(entry.path());
             kept |= bytes == refused;
-            if (entry.path().filename().string().starts_with("app_data.json.rejected-")) {
+            if (entry.path().filename().string().starts_with("app_data.json.rejected-"))
                 EXPECT_EQ(bytes, refused) << entry.path().filename() << " after a kill at call " << crash_at;
-            }
         }
         EXPECT_TRUE(kept) << "lost after a kill at call " << crash_at;
         if (!end.killed) {
@@ -135,12 +134,10 @@ TEST_F(Crash, ARecordListTooBigForMemoryIsRefusedNotAborted) {
             std::ofstream out(data(), std::ios::binary);
             out << "[1, 1, [{}";
             std::string many;
-            for (int i = 0; i < 4096; ++i) {
+            for (int i = 0; i < 4096; ++i)
                 many += ",{}";
-            }
-            for (std::size_t written = 1; written < tested.records; written += 4096) {
+            for (std::size_t written = 1; written < tested.records; written += 4096)
                 out << many;
-            }
             out << "]]";
         }
         const fs::path output = folder.parent_path() / (folder.filename().string() + ".out");

@@ -96,12 +96,10 @@ class ReaderRefuses : public ::testing::TestWithParam<Refused> {};
 TEST_P(ReaderRefuses, TheWholeText) {
     auto parsed = parse_envelope(GetParam().text);
     EXPECT_FALSE(parsed) << "accepted: " << GetParam().text;
-    if (!parsed) {
+    if (!parsed)
         EXPECT_FALSE(parsed.error().empty());
-    }
-    for (const std::size_t piece : {1, 7, 1 << 20}) {  // as start-up reads it
+    for (const std::size_t piece : {1, 7, 1 << 20})  // as start-up reads it
         EXPECT_FALSE(read_in_pieces(GetParam().text, piece).envelope) << piece;
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -167,9 +165,8 @@ namespace {
 EnvelopeRead read_failing_after(std::string_view text, std::size_t readable) {
     std::size_t at = 0;
     return read_envelope_in_pieces([&](char* into, std::size_t room) -> Result<std::size_t> {
-        if (at >= readable) {
+        if (at >= readable)
             return Failure{"Input/output error (os error 5)"};
-        }
         const std::size_t count = std::min({std::size_t{5}, room, readable - at});
         text.copy(into, count, at);
         at += count;

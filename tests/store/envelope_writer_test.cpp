@@ -61,9 +61,8 @@ TEST(EnvelopeWriter, EscapesOnlyWhatMustBeEscaped) {
 
 TEST(EnvelopeWriter, AwkwardTitlesAndExtremeNumbersRoundTrip) {
     std::string every_ascii;
-    for (int c = 0; c < 0x80; ++c) {
+    for (int c = 0; c < 0x80; ++c)
         every_ascii += static_cast<char>(c);
-    }
     const std::vector<std::string> titles = {
         "",
         "plain",
@@ -83,9 +82,8 @@ TEST(EnvelopeWriter, AwkwardTitlesAndExtremeNumbersRoundTrip) {
     app.next_id = std::numeric_limits<std::uint64_t>::max();
     app.dark = false;
     std::uint64_t id = std::numeric_limits<std::uint64_t>::max() - 20;
-    for (const std::string& title : titles) {
+    for (const std::string& title : titles)
         app.items.push_back({id++, title});
-    }
     app.items.push_back({0, "zero id"});
 
     auto parsed = parse_envelope(serialize_envelope(app));

@@ -179,15 +179,12 @@ constexpr bool backup_is_copied = false;
 std::vector<Case> all_cases() {
     std::vector<Case> cases;
     for (const Row& row : rows) {
-        if (backup_is_copied && row.call == FileCall::link) {
+        if (backup_is_copied && row.call == FileCall::link)
             continue;
-        }
-        for (Error error : {Error::no_space, Error::io, Error::access, Error::read_only, Error::quota,
-                            Error::interrupted}) {
-            if (code_of(error)) {
+        for (Error error :
+             {Error::no_space, Error::io, Error::access, Error::read_only, Error::quota, Error::interrupted})
+            if (code_of(error))
                 cases.push_back({row, error});
-            }
-        }
     }
     return cases;
 }
@@ -233,9 +230,8 @@ class Faults : public TempFolder, public ::testing::WithParamInterface<Case> {
     }
 
     static std::optional<std::string> contents(const fs::path& file) {
-        if (!fs::exists(file)) {
+        if (!fs::exists(file))
             return std::nullopt;
-        }
         return read_bytes(file);
     }
 
@@ -252,10 +248,9 @@ TEST_P(Faults, OutcomeAndFiles) {
     const Row& row = GetParam().row;
     const std::optional<int> code = code_of(GetParam().error);
     const bool interrupted = GetParam().error == Error::interrupted;
-    if (interrupted && row.call == FileCall::close) {
+    if (interrupted && row.call == FileCall::close)
         GTEST_SKIP() << "an interrupted close is not repeated: the descriptor is gone either way";
-    }
-    // A call that fails once and is repeated: the outcome is a clean one.
+        // A call that fails once and is repeated: the outcome is a clean one.
 #ifdef _WIN32
     // The data file's rename refused with access denied is tried again (a scanner may hold the
     // file a moment); the backup's is given up at once.
@@ -282,9 +277,8 @@ TEST_P(Faults, OutcomeAndFiles) {
     const int nth = nth_call(row);
     const bool lasting = row.lasting && !interrupted;
     std::vector<platform::FaultRule> plan = {{row.call, nth, lasting ? 1000 : 1, *code}};
-    if (row.no_links) {
+    if (row.no_links)
         plan.push_back({FileCall::link, 1, 1000, *code_of(Error::access)});
-    }
     platform::set_fault_plan(plan);
     if (row.scene == Scene::start) {
         const App app = load_app(data);

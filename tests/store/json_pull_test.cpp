@@ -40,28 +40,23 @@ std::string pulled(JsonPull& json) {
             case JsonKind::object: {
                 std::string_view name;
                 out += "{";
-                if (!json.open_object()) {
+                if (!json.open_object())
                     return false;
-                }
                 while (json.next_member(name)) {
                     out += "<" + std::string(name) + ">";
-                    if (!self(self)) {
+                    if (!self(self))
                         return false;
-                    }
                 }
                 out += "}";
                 return !json.failed();
             }
             case JsonKind::array:
                 out += "[";
-                if (!json.open_array()) {
+                if (!json.open_array())
                     return false;
-                }
-                while (json.next_element()) {
-                    if (!self(self)) {
+                while (json.next_element())
+                    if (!self(self))
                         return false;
-                    }
-                }
                 out += "]";
                 return !json.failed();
             case JsonKind::string: {
@@ -71,9 +66,8 @@ std::string pulled(JsonPull& json) {
             }
             case JsonKind::number: {
                 JsonNumber number;
-                if (!json.number(number)) {
+                if (!json.number(number))
                     return false;
-                }
                 out += number.plain && number.fits ? std::to_string(number.value) : std::string("n");
                 out += number.plain ? "" : "~";
                 return true;
@@ -88,9 +82,8 @@ std::string pulled(JsonPull& json) {
                 return json.skip_value();
         }
     };
-    if (!value(value)) {
+    if (!value(value))
         return "refused: " + json.error();
-    }
     return out;
 }
 
@@ -112,11 +105,9 @@ bool open_then_skip(std::size_t opened, std::size_t skipped) {
     std::size_t at = 0;
     const ReadPiece read = pieces_of(text, {}, at);
     JsonPull json(read, text.size());
-    for (std::size_t level = 0; level < opened; ++level) {
-        if (!json.open_array() || !json.next_element()) {
+    for (std::size_t level = 0; level < opened; ++level)
+        if (!json.open_array() || !json.next_element())
             return false;
-        }
-    }
     return json.skip_value();
 }
 
@@ -134,17 +125,15 @@ TEST(JsonPull, ContainersTheCallerOpensCountTowardsTheNestingLimit) {
 TEST(JsonPull, AContainerThatClosesGivesItsLevelBack) {
     // After many containers have closed, one nested to the very limit is still read.
     std::string text = "[";
-    for (int i = 0; i < 50; ++i) {
+    for (int i = 0; i < 50; ++i)
         text += "[{\"a\":[1]}],";
-    }
     text += nested(JsonPull::deepest_level - 1, "1") + "]";
     EXPECT_EQ(
         read_through(text), text.substr(0, 1) +
                                 [] {
                                     std::string read;
-                                    for (int i = 0; i < 50; ++i) {
+                                    for (int i = 0; i < 50; ++i)
                                         read += "[{<a>[1]}]";
-                                    }
                                     return read;
                                 }() +
                                 nested(JsonPull::deepest_level - 1, "1") + "]");

@@ -33,11 +33,9 @@ class Load : public TempFolder {
 
     std::vector<fs::path> rejected_copies() const {
         std::vector<fs::path> found;
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            if (entry.path().filename().string().starts_with("app_data.json.rejected-")) {
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().filename().string().starts_with("app_data.json.rejected-"))
                 found.push_back(entry.path());
-            }
-        }
         std::sort(found.begin(), found.end());
         return found;
     }
@@ -130,9 +128,8 @@ TEST_F(Load, WhatIsNoRegularFileIsReportedAndNeverRead) {
         add_record(app);
         auto saved = write_data_file(app);
         EXPECT_EQ(saved.ok(), odd.saves) << (saved ? "" : saved.error());
-        if (odd.saves) {
+        if (odd.saves)
             EXPECT_EQ(read_bytes(data()), serialize_envelope(app));
-        }
     }
 }
 
@@ -296,9 +293,8 @@ TEST_F(Load, EmptyOrBlankFileStartsAsWithNoFile) {
 #ifndef _WIN32
 // Permission bits do not stop root, so this runs only as an ordinary user.
 TEST_F(Load, FileThatCannotBeReadIsReported) {
-    if (geteuid() == 0) {
+    if (geteuid() == 0)
         GTEST_SKIP() << "root reads every file";
-    }
     write_bytes(data(), serialize_envelope(App{}));
     fs::permissions(data(), fs::perms::none);
     const App app = load_app();

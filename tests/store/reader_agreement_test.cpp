@@ -69,15 +69,13 @@ class Texts {
             "\xf4\x90\x80\x80", "\xf5\x80\x80\x80", "\xe2\x82",         "\x80"};
         std::string text = "\"";
         for (std::size_t n = below(4); n > 0; --n) {
-            if (chance(10)) {
+            if (chance(10))
                 text += raw[below(std::size(raw))];
-            } else if (chance(3)) {
-                for (std::size_t bytes = 1 + below(4); bytes > 0; --bytes) {
+            else if (chance(3))
+                for (std::size_t bytes = 1 + below(4); bytes > 0; --bytes)
                     text += static_cast<char>(0x80 + below(0x80));
-                }
-            } else {
+            else
                 text += pieces[below(std::size(pieces))];
-            }
         }
         return text + "\"";
     }
@@ -95,9 +93,8 @@ class Texts {
                 return chance(50) ? "[]" : "{}";
             case 4: {
                 std::string text = "[" + space();
-                for (std::size_t n = 1 + below(3); n > 0; --n) {
+                for (std::size_t n = 1 + below(3); n > 0; --n)
                     text += value(depth + 1) + space() + (n > 1 ? "," + space() : "");
-                }
                 return text + "]";
             }
             default: {
@@ -140,9 +137,8 @@ class Texts {
 
     std::string items() {
         std::vector<std::string> records;
-        for (std::size_t n = below(5); n > 0; --n) {
+        for (std::size_t n = below(5); n > 0; --n)
             records.push_back(record());
-        }
         return "[" + space() + join(records) + space() + "]";
     }
 
@@ -162,9 +158,8 @@ class Texts {
                                             "\"items\":" + space() + items()};
         if (chance(60))
             members.push_back("\"dark\":" + space() + dark());
-        for (std::size_t n = below(3); n > 0; --n) {
+        for (std::size_t n = below(3); n > 0; --n)
             members.push_back(string() + space() + ":" + space() + value(1));
-        }
         if (chance(5))
             members.push_back("\"sch\\u0065ma\":1");
         if (chance(5))
@@ -212,9 +207,8 @@ class Texts {
   private:
     std::string join(const std::vector<std::string>& parts) {
         std::string text;
-        for (std::size_t i = 0; i < parts.size(); ++i) {
+        for (std::size_t i = 0; i < parts.size(); ++i)
             text += (i > 0 ? "," + space() : "") + parts[i];
-        }
         return text;
     }
 
@@ -222,9 +216,8 @@ class Texts {
 };
 
 std::string shown(std::string_view text) {
-    if (text.size() > 400) {
+    if (text.size() > 400)
         return shown(text.substr(0, 200)) + " ... " + shown(text.substr(text.size() - 200));
-    }
     std::string out;
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
@@ -246,9 +239,8 @@ bool agree(std::string_view text, std::size_t piece) {
     const EnvelopeRead in_pieces = read_in_pieces(text, piece);
     EXPECT_EQ(whole.ok(), judge.ok()) << shown(text) << (judge ? "" : "\njudge: " + judge.error());
     EXPECT_EQ(in_pieces.envelope.ok(), judge.ok()) << "pieces of " << piece << ": " << shown(text);
-    if (whole.ok() != judge.ok() || in_pieces.envelope.ok() != judge.ok()) {
+    if (whole.ok() != judge.ok() || in_pieces.envelope.ok() != judge.ok())
         return false;
-    }
     if (judge) {
         EXPECT_EQ(*whole, *judge) << shown(text);
         EXPECT_EQ(*in_pieces.envelope, *judge) << shown(text);
@@ -268,13 +260,11 @@ TEST(ReaderAgreement, GeneratedAndDamagedDocuments) {
         const std::string document = texts.document();
         for (int variant = 0; variant <= damaged_per_document; ++variant) {
             std::string text = document;
-            for (int n = variant == 0 ? 0 : 1 + static_cast<int>(texts.below(3)); n > 0; --n) {
+            for (int n = variant == 0 ? 0 : 1 + static_cast<int>(texts.below(3)); n > 0; --n)
                 texts.damage(text);
-            }
             const std::size_t piece = 1 + texts.below(16);
-            if (!agree(text, piece)) {
+            if (!agree(text, piece))
                 ++disagreements;
-            }
             (simdjson_reader::parse_envelope(text) ? accepted : refused) += 1;
         }
     }
@@ -288,9 +278,8 @@ TEST(ReaderAgreement, NestingAroundTheLimit) {
     for (int levels = 1018; levels <= 1026; ++levels) {
         const auto repeated = [&](const char* text) {
             std::string all;
-            for (int i = 0; i < levels; ++i) {
+            for (int i = 0; i < levels; ++i)
                 all += text;
-            }
             return all;
         };
         // The innermost array empty or holding a value, and objects: an empty one adds no level.

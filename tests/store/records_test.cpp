@@ -10,18 +10,16 @@ namespace {
 
 App with_ids(std::vector<std::uint64_t> ids, std::uint64_t next_id) {
     App app;
-    for (const std::uint64_t id : ids) {
+    for (const std::uint64_t id : ids)
         app.items.push_back({id, "r" + std::to_string(id)});
-    }
     app.next_id = next_id;
     return app;
 }
 
 std::vector<std::uint64_t> ids_of(const App& app) {
     std::vector<std::uint64_t> ids;
-    for (const Item& item : app.items) {
+    for (const Item& item : app.items)
         ids.push_back(item.id);
-    }
     return ids;
 }
 

@@ -136,9 +136,8 @@ TEST_F(Save, FailedCreateLeavesDataFileAndBacksItUp) {
 #ifndef _WIN32
 // Step 7: the temporary file's name leads to a device that takes no bytes.
 TEST_F(Save, FailedWriteKeepsTheDataFile) {
-    if (!fs::exists("/dev/full")) {
+    if (!fs::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
-    }
     const App before = with_titles({"kept"});
     ASSERT_TRUE(write_data_file(before));
     fs::create_symlink("/dev/full", temporary());
@@ -174,9 +173,8 @@ TEST_F(Save, FailedReplaceKeepsTheCompleteTemporaryFile) {
 #ifdef _WIN32
 // On Windows a read-only data file stops the rename with access denied.
 TEST_F(Save, ReadOnlyDataFileFailsTheReplace) {
-    if (running_under_wine()) {
+    if (running_under_wine())
         GTEST_SKIP() << "Wine's MoveFileExW replaces a read-only file, Windows refuses it";
-    }
     ASSERT_TRUE(write_data_file(App{}));
     fs::permissions(data(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
@@ -196,9 +194,8 @@ TEST_F(Save, TextTheNextStartWouldRefuseIsNeverWritten) {
     ASSERT_TRUE(write_data_file(before));
     ASSERT_TRUE(write_data_file(before));
     App app;
-    for (std::uint64_t id = 1; id <= 100; ++id) {
+    for (std::uint64_t id = 1; id <= 100; ++id)
         app.items.push_back({id, std::string(std::size_t{1} << 20, '\x01')});
-    }
     app.dirty = true;
     const std::string refusal =
         "размер файла: текст списка больше 512 МБ, такой файл программа не прочтёт при запуске";

@@ -37,9 +37,8 @@ Result<std::uint64_t> read_unsigned(element value, std::uint64_t max, const char
     switch (value.type()) {
         case element_type::INT64: {
             const std::int64_t signed_number = value.get_int64().value_unsafe();
-            if (signed_number < 0) {
+            if (signed_number < 0)
                 return refused(std::string(name) + " is negative");
-            }
             number = static_cast<std::uint64_t>(signed_number);
             break;
         }
@@ -49,9 +48,8 @@ Result<std::uint64_t> read_unsigned(element value, std::uint64_t max, const char
         default:
             return refused(std::string(name) + " is not a non-negative integer");
     }
-    if (number > max) {
+    if (number > max)
         return refused(std::string(name) + " is out of range");
-    }
     walk.zero_seen |= number == 0;
     return number;
 }
@@ -68,18 +66,16 @@ constexpr RecordMember record_members[] = {
     {"id",
      [](element value, Item& item, Walk& walk) -> Result<void> {
          auto id = read_unsigned(value, max_u64, "\"id\"", walk);
-         if (!id) {
+         if (!id)
              return Failure{id.error()};
-         }
          item.id = *id;
          return {};
      }},
     {"title",
      [](element value, Item& item, Walk&) -> Result<void> {
          std::string_view title;
-         if (value.get_string().get(title) != simdjson::SUCCESS) {
+         if (value.get_string().get(title) != simdjson::SUCCESS)
              return refused("\"title\" is not a string");
-         }
          item.title = title;
          return {};
      }},
@@ -91,47 +87,39 @@ Result<Item> read_record(element value, Walk& walk) {
         bool seen[std::size(record_members)] = {};
         for (const auto [key, member] : object(value)) {
             for (std::size_t i = 0; i < std::size(record_members); ++i) {
-                if (key != record_members[i].name) {
+                if (key != record_members[i].name)
                     continue;
-                }
-                if (std::exchange(seen[i], true)) {
+                if (std::exchange(seen[i], true))
                     return refused("\"" + std::string(key) + "\" occurs twice");
-                }
-                if (auto read = record_members[i].read(member, item, walk); !read) {
+                if (auto read = record_members[i].read(member, item, walk); !read)
                     return Failure{read.error()};
-                }
             }
         }
         return item;
     }
     if (value.type() == element_type::ARRAY) {
         const array elements(value);
-        if (elements.size() > std::size(record_members)) {
+        if (elements.size() > std::size(record_members))
             return refused("a record array has more elements than a record has members");
-        }
         std::size_t i = 0;
-        for (const element member : elements) {
-            if (auto read = record_members[i++].read(member, item, walk); !read) {
+        for (const element member : elements)
+            if (auto read = record_members[i++].read(member, item, walk); !read)
                 return Failure{read.error()};
-            }
-        }
         return item;
     }
     return refused("a record is neither an object nor an array");
 }
 
 Result<std::vector<Item>> read_items(element value, Walk& walk) {
-    if (value.type() != element_type::ARRAY) {
+    if (value.type() != element_type::ARRAY)
         return refused("\"items\" is not an array");
-    }
     const array elements(value);
     std::vector<Item> items;
     items.reserve(elements.size());
     for (const element record : elements) {
         auto item = read_record(record, walk);
-        if (!item) {
+        if (!item)
             return Failure{item.error()};
-        }
         items.push_back(std::move(*item));
     }
     return items;
@@ -139,9 +127,8 @@ Result<std::vector<Item>> read_items(element value, Walk& walk) {
 
 Result<bool> read_dark(element value) {
     bool dark = true;
-    if (value.get_bool().get(dark) != simdjson::SUCCESS) {
+    if (value.get_bool().get(dark) != simdjson::SUCCESS)
         return refused("\"dark\" is not true or false");
-    }
     return dark;
 }
 
@@ -152,33 +139,29 @@ Result<void> read_member(Member which, element value, DataEnvelope& envelope, Wa
     switch (which) {
         case Member::schema: {
             auto schema = read_unsigned(value, max_u32, "\"schema\"", walk);
-            if (!schema) {
+            if (!schema)
                 return Failure{schema.error()};
-            }
             envelope.schema = static_cast<std::uint32_t>(*schema);
             return {};
         }
         case Member::next_id: {
             auto next_id = read_unsigned(value, max_u64, "\"next_id\"", walk);
-            if (!next_id) {
+            if (!next_id)
                 return Failure{next_id.error()};
-            }
             envelope.next_id = *next_id;
             return {};
         }
         case Member::items: {
             auto items = read_items(value, walk);
-            if (!items) {
+            if (!items)
                 return Failure{items.error()};
-            }
             envelope.items = std::move(*items);
             return {};
         }
         case Member::dark: {
             auto dark = read_dark(value);
-            if (!dark) {
+            if (!dark)
                 return Failure{dark.error()};
-            }
             envelope.dark = *dark;
             return {};
         }
@@ -196,36 +179,28 @@ Result<DataEnvelope> read_document(element root, Walk& walk) {
         bool seen[4] = {};
         for (const auto [key, value] : object(root)) {
             for (const auto& [name, which] : names) {
-                if (key != name) {
+                if (key != name)
                     continue;
-                }
-                if (std::exchange(seen[static_cast<int>(which)], true)) {
+                if (std::exchange(seen[static_cast<int>(which)], true))
                     return refused("\"" + std::string(name) + "\" occurs twice");
-                }
-                if (auto read = read_member(which, value, envelope, walk); !read) {
+                if (auto read = read_member(which, value, envelope, walk); !read)
                     return Failure{read.error()};
-                }
             }
         }
-        for (const auto& [name, which] : names) {
-            if (!seen[static_cast<int>(which)] && which != Member::dark) {
+        for (const auto& [name, which] : names)
+            if (!seen[static_cast<int>(which)] && which != Member::dark)
                 return refused("\"" + std::string(name) + "\" is missing");
-            }
-        }
         return envelope;
     }
     if (root.type() == element_type::ARRAY) {
         const array elements(root);
-        if (elements.size() < 3 || elements.size() > 4) {
+        if (elements.size() < 3 || elements.size() > 4)
             return refused("the document array does not have three or four elements");
-        }
         static constexpr Member order[] = {Member::schema, Member::next_id, Member::items, Member::dark};
         std::size_t i = 0;
-        for (const element value : elements) {
-            if (auto read = read_member(order[i++], value, envelope, walk); !read) {
+        for (const element value : elements)
+            if (auto read = read_member(order[i++], value, envelope, walk); !read)
                 return Failure{read.error()};
-            }
-        }
         return envelope;
     }
     return refused("the document is neither an object nor an array");
@@ -243,9 +218,8 @@ std::string neutralize_numbers(std::string_view text) {
     while (i < copy.size()) {
         const char c = copy[i];
         if (c == '"') {  // skip the string
-            for (++i; i < copy.size() && copy[i] != '"'; ++i) {
+            for (++i; i < copy.size() && copy[i] != '"'; ++i)
                 i += copy[i] == '\\' ? 1 : 0;
-            }
             ++i;
             continue;
         }
@@ -257,37 +231,32 @@ std::string neutralize_numbers(std::string_view text) {
         const std::size_t start = i;
         std::size_t k = i + (c == '-' ? 1 : 0);
         const std::size_t digits_start = k;
-        while (k < copy.size() && is_digit(copy[k])) {
+        while (k < copy.size() && is_digit(copy[k]))
             ++k;
-        }
         const std::size_t digits = k - digits_start;
         bool well_formed = digits > 0 && (digits == 1 || copy[digits_start] != '0');
         bool plain = c != '-';
         if (k < copy.size() && copy[k] == '.') {
             plain = false;
             const std::size_t fraction_start = ++k;
-            while (k < copy.size() && is_digit(copy[k])) {
+            while (k < copy.size() && is_digit(copy[k]))
                 ++k;
-            }
             well_formed &= k > fraction_start;
         }
         if (k < copy.size() && (copy[k] == 'e' || copy[k] == 'E')) {
             plain = false;
             ++k;
-            if (k < copy.size() && (copy[k] == '+' || copy[k] == '-')) {
+            if (k < copy.size() && (copy[k] == '+' || copy[k] == '-'))
                 ++k;
-            }
             const std::size_t exponent_start = k;
-            while (k < copy.size() && is_digit(copy[k])) {
+            while (k < copy.size() && is_digit(copy[k]))
                 ++k;
-            }
             well_formed &= k > exponent_start;
         }
         const std::string_view integer(copy.data() + digits_start, digits);
         const bool fits = digits < 20 || (digits == 20 && integer <= "18446744073709551615");
-        if (well_formed && (!plain || !fits)) {
+        if (well_formed && (!plain || !fits))
             copy.replace(start, k - start, "-1" + std::string(k - start - 2, ' '));
-        }
         i = k;
     }
     return copy;
@@ -298,25 +267,22 @@ bool starts_with_byte_order_mark(std::string_view text) {
 }
 
 Result<DataEnvelope> parse_text(std::string_view text) {
-    if (starts_with_byte_order_mark(text)) {
+    if (starts_with_byte_order_mark(text))
         return refused("the text begins with a byte-order mark");
-    }
     // One parser for every text: its buffers are kept, and the judgement is the same.
     thread_local simdjson::dom::parser parser;
     element root;
     Walk walk;
     simdjson::error_code error = parser.parse(text.data(), text.size()).get(root);
     const bool number_refused = error == simdjson::NUMBER_ERROR;
-    if (error && !number_refused) {
+    if (error && !number_refused)
         return refused(simdjson::error_message(error));
-    }
     Result<DataEnvelope> envelope =
         number_refused ? Result<DataEnvelope>(Failure{}) : read_document(root, walk);
     if (number_refused || (envelope && walk.zero_seen && text.find("-0") != std::string_view::npos)) {
         const std::string checked = neutralize_numbers(text);
-        if (auto again = parser.parse(checked).get(root); again != simdjson::SUCCESS) {
+        if (auto again = parser.parse(checked).get(root); again != simdjson::SUCCESS)
             return refused(simdjson::error_message(again));
-        }
         walk = {};
         envelope = read_document(root, walk);
     }

@@ -44,9 +44,8 @@ int load_add_and_save() {
         std::fprintf(stderr, "%s\n", saved.error().c_str());
         return 1;
     }
-    if (saved->not_durable) {
+    if (saved->not_durable)
         std::fprintf(stderr, "%s\n", saved->not_durable->c_str());
-    }
     return 0;
 }
 
@@ -57,9 +56,8 @@ std::atomic<bool> stop_seen{false};
 // kind would be one. Then the save is held up a moment, in which the second is taken too.
 void stop_twice() {
     kill(getpid(), SIGTERM);
-    for (int i = 0; i < 500 && !stop_seen; ++i) {
+    for (int i = 0; i < 500 && !stop_seen; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
     kill(getpid(), SIGTERM);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 }
@@ -87,25 +85,22 @@ int main(int argc, char** argv) {
     }
     store::override_data_dir_for_tests(folder);
     if (mode == "save" && argc == 4) {
-        if (const int crash_at = std::stoi(argv[3]); crash_at > 0) {
+        if (const int crash_at = std::stoi(argv[3]); crash_at > 0)
             platform::set_fault_plan({{std::nullopt, crash_at, 1, 0, true}});
-        }
         return load_add_and_save();
     }
     if (mode == "load" && argc == 5) {
 #ifndef _WIN32
         if (const rlim_t bytes = static_cast<rlim_t>(std::stoll(argv[3])) << 20; bytes > 0) {
             const rlimit limit{bytes, bytes};
-            if (setrlimit(RLIMIT_AS, &limit) != 0) {
+            if (setrlimit(RLIMIT_AS, &limit) != 0)
                 return 65;
-            }
         }
 #endif
         const App app = store::load_app();
         std::FILE* output = std::fopen(argv[4], "wb");
-        if (output == nullptr) {
+        if (output == nullptr)
             return 66;
-        }
         std::fprintf(output, "%zu %s\n", app.items.size(), app.error_text.c_str());
         return std::fclose(output) == 0 ? 0 : 66;
     }
@@ -114,9 +109,8 @@ int main(int argc, char** argv) {
         platform::catch_stop_requests([] { stop_seen = true; });
         // At the save's first write: its temporary file is made, and nothing is in it yet.
         platform::set_fault_plan({{platform::FileCall::write, 1, 1, 0, false, stop_twice}});
-        if (const int status = load_add_and_save(); status != 0) {
+        if (const int status = load_add_and_save(); status != 0)
             return status;
-        }
         // The second request ends the process once the save is over; it must not get away.
         std::this_thread::sleep_for(std::chrono::seconds(10));
         return 3;

@@ -38,10 +38,9 @@ TEST(AboutWindow, OpensOnceForTwoClicksShowsItsLinesAndClosesByItsButton) {
     ui.frame();
 
     int windows = 0;
-    for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+    for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows)
         if (window->Active && std::string(window->Name) == "О программе")
             ++windows;
-    }
     EXPECT_EQ(windows, 1);
     const SeenWidget& heading = ui.find("Тамбрик 0.1", WidgetKind::label);
     EXPECT_EQ(heading.font_size, face_size(20.0f));

@@ -53,10 +53,9 @@ std::vector<FontFace> installed_test_faces() {
                                           {folder / "ancient-scripts/Symbola_hint.ttf", 0}};
 #endif
     std::vector<FontFace> found;
-    for (const FontFace& face : wanted) {
+    for (const FontFace& face : wanted)
         if (std::filesystem::exists(face.file))
             found.push_back(face);
-    }
     return found;
 }
 
@@ -108,9 +107,8 @@ TEST(FontCoverage, AgreesWithTheRasteriserForEveryCharacter) {
 
 TEST(FontCoverage, RefusesWhatIsNoFontAndSurvivesCutFiles) {
     for (const std::string& bytes : {std::string(), std::string("ttcf"), std::string(4096, '\xff'),
-                                     std::string("\x00\x01\x00\x00\x00\x40", 6)}) {
+                                     std::string("\x00\x01\x00\x00\x00\x40", 6)})
         EXPECT_FALSE(read_face(bytes)) << bytes.size() << " bytes";
-    }
     const std::string built_in(reinterpret_cast<const char*>(fallback_face_ttf), fallback_face_ttf_size);
     EXPECT_FALSE(read_face(built_in, 1)) << "a single face has no face 1";
     const CharCoverage whole = read_face(built_in)->coverage;
@@ -119,9 +117,8 @@ TEST(FontCoverage, RefusesWhatIsNoFontAndSurvivesCutFiles) {
         const auto cut = read_face(std::string_view(built_in).substr(0, length));
         if (!cut)
             continue;
-        for (const CharRange& range : cut->coverage.ranges) {
+        for (const CharRange& range : cut->coverage.ranges)
             EXPECT_TRUE(whole.has(range.first) && whole.has(range.last)) << "cut at " << length;
-        }
     }
 }
 

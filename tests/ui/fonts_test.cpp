@@ -260,9 +260,8 @@ TEST(GlyphsOnDemand, FacesHoldTheirOwnCharactersAndLookUpTablesEndAtThem) {
     EXPECT_FALSE(has_glyph(ui_font(heading_text_size), 0x0416));
     EXPECT_TRUE(has_glyph(ui_font(body_text_size), 0x0416));
     // With nothing missing, no face holds U+FFFD, which would stretch its look-up table to 64K.
-    for (float points : {14.0f, 20.0f, 11.5f, 12.0f, 13.0f, 18.0f, 19.0f}) {
+    for (float points : {14.0f, 20.0f, 11.5f, 12.0f, 13.0f, 18.0f, 19.0f})
         EXPECT_LE(ui_font(points)->IndexLookup.Size, 0x2200) << points;  // № is the highest: U+2116
-    }
     EXPECT_LE(mono_font()->IndexLookup.Size, 0x2200);
 }
 

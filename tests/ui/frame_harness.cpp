@@ -188,10 +188,9 @@ void FrameHarness::press(Key key, Mods mods) {
 }
 
 const SeenWidget* FrameHarness::find_if_seen(std::string_view text, WidgetKind kind) const {
-    for (const SeenWidget& widget : seen) {
+    for (const SeenWidget& widget : seen)
         if (widget.kind == kind && widget.text == text)
             return &widget;
-    }
     return nullptr;
 }
 
@@ -205,10 +204,9 @@ const SeenWidget& FrameHarness::find(std::string_view text, WidgetKind kind) con
 
 std::vector<const SeenWidget*> FrameHarness::all(WidgetKind kind) const {
     std::vector<const SeenWidget*> found;
-    for (const SeenWidget& widget : seen) {
+    for (const SeenWidget& widget : seen)
         if (widget.kind == kind)
             found.push_back(&widget);
-    }
     return found;
 }
 
@@ -217,10 +215,9 @@ const SeenWidget& FrameHarness::in_row_of(std::uint64_t id, WidgetKind kind) con
     std::snprintf(id_text, sizeof id_text, "%3llu", static_cast<unsigned long long>(id));
     const SeenWidget& id_label = find(id_text, WidgetKind::label);
     const float row_centre = centre(id_label).y;
-    for (const SeenWidget& widget : seen) {
+    for (const SeenWidget& widget : seen)
         if (widget.kind == kind && widget.min.y <= row_centre && row_centre <= widget.max.y)
             return widget;
-    }
     ADD_FAILURE() << "no widget of that kind in the row of record " << id;
     static const SeenWidget nothing;
     return nothing;
@@ -235,10 +232,9 @@ const SeenWidget& FrameHarness::delete_button(std::uint64_t id) const {
 }
 
 const SeenWidget& FrameHarness::input_field() const {
-    for (const SeenWidget* field : all(WidgetKind::text_field)) {
+    for (const SeenWidget* field : all(WidgetKind::text_field))
         if (field->hint == "текст записи…")
             return *field;
-    }
     ADD_FAILURE() << "no input field";
     static const SeenWidget nothing;
     return nothing;

@@ -301,20 +301,18 @@ TEST(Regions, TopListAndStatusBarStackWithoutOverlapping) {
 
     // Scrolled to its end, the last row stands wholly above the status bar.
     ImGuiWindow* list = nullptr;
-    for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+    for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows)
         if (std::string(window->Name).find("##records") != std::string::npos)
             list = window;
-    }
     ASSERT_NE(list, nullptr);
     ImGui::SetScrollY(list, 1.0e9f);  // clamped to the end
     ui.frame();
     ui.frame();
     const SeenWidget& last = ui.title_field(30);
     float status_top = 680.0f;
-    for (const SeenWidget* label : ui.all(WidgetKind::label)) {
+    for (const SeenWidget* label : ui.all(WidgetKind::label))
         if (label->text.rfind("Данные: ", 0) == 0)
             status_top = label->min.y;
-    }
     EXPECT_LT(last.max.y, status_top);
     EXPECT_LE(list->Pos.y + list->Size.y, status_top);
 }

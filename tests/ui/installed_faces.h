@@ -16,10 +16,12 @@ inline std::optional<FaceFacts> facts_of_installed(const platform::FontFace& fac
 
 // The first installed face with the character (a colour face, where `colour_only`).
 inline std::optional<platform::FontFace> installed_face_with(char32_t c, bool colour_only = false) {
-    return platform::first_face(c, [&](const platform::FontFace& face) {
-        const std::optional<FaceFacts> facts = facts_of_installed(face);
-        return facts && facts->coverage.has(c) && (!colour_only || facts->colour);
-    });
+    return platform::first_face(
+        c,
+        [&](const platform::FontFace& face) {
+            const std::optional<FaceFacts> facts = facts_of_installed(face);
+            return facts && facts->coverage.has(c) && (!colour_only || facts->colour);
+        });
 }
 
 }  // namespace ui

@@ -23,11 +23,10 @@ enum class Submit { button, enter };
 class AddRecord : public testing::TestWithParam<Submit> {
   protected:
     void submit(FrameHarness& ui) {
-        if (GetParam() == Submit::button) {
+        if (GetParam() == Submit::button)
             ui.click(ui.find("Добавить", WidgetKind::button));
-        } else {
+        else
             ui.press(Key::enter);
-        }
     }
 };
 
@@ -223,10 +222,9 @@ TEST(RecordsList, OnlyVisibleRowsAreLaidOutWhileTheScrollRangeCoversAll) {
     EXPECT_TRUE(ui.find_if_seen("100000 записей", WidgetKind::label));
 
     ImGuiWindow* list = nullptr;
-    for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+    for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows)
         if (std::string(window->Name).find("##records") != std::string::npos)
             list = window;
-    }
     ASSERT_NE(list, nullptr);
     const float row_stride = ui.title_field(2).min.y - ui.title_field(1).min.y;
     EXPECT_GE(list->ContentSize.y, 100000 * row_stride - row_stride);

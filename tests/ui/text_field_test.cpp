@@ -48,11 +48,10 @@ TEST_P(Titles, TypedOrPastedIntoTheInputRowTheRecordHoldsTheSameBytes) {
         FrameHarness ui;
         ui.frame();
         ui.click(ui.input_field());
-        if (pasted) {
+        if (pasted)
             ui.paste(GetParam());
-        } else {
+        else
             ui.type(GetParam());
-        }
         EXPECT_EQ(ui.app.new_title, GetParam());
         ui.press(Key::enter);
         ASSERT_EQ(ui.app.items.size(), 1u) << (pasted ? "pasted" : "typed");

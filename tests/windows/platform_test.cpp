@@ -31,9 +31,8 @@ TEST(DisplayPath, ConvertsUtf16AndReplacesUnpairedSurrogates) {
         {std::wstring{L'a', wchar_t(0xDBFF)}, "a\xEF\xBF\xBD"},                        // high at the end
         {std::wstring{wchar_t(0xDC00), wchar_t(0xD800)}, "\xEF\xBF\xBD\xEF\xBF\xBD"},  // reversed pair
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
         EXPECT_EQ(display_path(path(c.wide)), c.shown);
-    }
 }
 
 TEST(OsErrorText, IsTheSystemMessageWithoutTrailingSpaceAndTheCode) {
@@ -212,9 +211,8 @@ TEST(LocalTimeStamp, IsDateDashTime) {
     SYSTEMTIME now{};
     GetLocalTime(&now);
     EXPECT_EQ(stamp.substr(0, 4), std::to_string(now.wYear));
-    for (std::size_t i : {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14}) {
+    for (std::size_t i : {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14})
         EXPECT_TRUE(stamp[i] >= '0' && stamp[i] <= '9') << stamp;
-    }
 }
 
 }  // namespace

@@ -26,9 +26,8 @@ TEST_F(StartProcess, PassesTheFolderAsExactlyOneArgument) {
         DeleteFileW(out.c_str());
         ASSERT_TRUE(platform::start_process(platform::display_path(helper), fs::path(argument)));
         // Not waited for by start_process, so wait here for what the helper writes.
-        for (int i = 0; i < 300 && !fs::exists(out); ++i) {
+        for (int i = 0; i < 300 && !fs::exists(out); ++i)
             Sleep(50);
-        }
         const auto lines = read_whole(out);
         ASSERT_TRUE(lines.has_value()) << "the helper did not run";
         EXPECT_EQ(*lines,

@@ -26,15 +26,13 @@ inline std::optional<std::string> read_whole(const fs::path& file) {
     HANDLE handle =
         CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, 0, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
+    if (handle == INVALID_HANDLE_VALUE)
         return std::nullopt;
-    }
     std::string bytes;
     char chunk[4096];
     DWORD got = 0;
-    while (ReadFile(handle, chunk, sizeof chunk, &got, nullptr) && got > 0) {
+    while (ReadFile(handle, chunk, sizeof chunk, &got, nullptr) && got > 0)
         bytes.append(chunk, got);
-    }
     CloseHandle(handle);
     return bytes;
 }
@@ -61,9 +59,8 @@ inline std::optional<DWORD> run_and_wait(const fs::path& program) {
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process)) {
+                        &startup, &process))
         return std::nullopt;
-    }
     WaitForSingleObject(process.hProcess, 60000);
     DWORD status = 0;
     GetExitCodeProcess(process.hProcess, &status);
@@ -78,9 +75,8 @@ class TempFolder : public ::testing::Test {
         // Read-only files are left by some tests; make them removable first.
         std::error_code ignored;
         for (auto entry = fs::recursive_directory_iterator(folder, ignored); entry != fs::end(entry);
-             entry.increment(ignored)) {
+             entry.increment(ignored))
             SetFileAttributesW(entry->path().c_str(), FILE_ATTRIBUTE_NORMAL);
-        }
         fs::remove_all(folder, ignored);
     }
 
