@@ -1,6 +1,7 @@
 #include <string>
 
 #include "app.h"
+#include "ui/access.h"
 #include "ui/fonts.h"
 #include "ui/panels.h"
 #include "ui/theme.h"
@@ -31,8 +32,11 @@ void about_window(App& app) {
     // The title bar is drawn by ImGui in the default (body) face.
     need_glyphs(about_title, ui_font(body_text_size));
     // Placement and size are ImGui's own: a new window is placed by ImGui and fits its contents.
-    if (ImGui::Begin(about_title, &open, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize))
+    if (ImGui::Begin(about_title, &open, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize)) {
+        access_open(Role::dialog, about_title, 0);
         about_contents();
+        access_close();
+    }
     ImGui::End();
     if (!open)
         app.show_about = false;

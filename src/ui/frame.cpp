@@ -6,6 +6,7 @@
 
 #include "app.h"
 #include "store/store.h"
+#include "ui/access.h"
 #include "ui/panels.h"
 #include "ui/shortcuts.h"
 #include "ui/theme.h"
@@ -96,9 +97,11 @@ void update_frame(App& app, ImGuiContext* ctx, const FrameInput& input) {
     run_shortcuts(app, input, now);
     save_automatically(app, now);
 
+    access_begin_frame(app_name);
     lay_out_panels(app, input, now);
     if (app.show_about)
         about_window(app);
+    access_end_frame();
 }
 
 }  // namespace ui

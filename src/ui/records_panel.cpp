@@ -8,6 +8,7 @@
 
 #include "app.h"
 #include "store/store.h"
+#include "ui/access.h"
 #include "ui/fonts.h"
 #include "ui/panels.h"
 #include "ui/theme.h"
@@ -60,6 +61,7 @@ void input_row(float x, float width, App& app, const FrameInput& input) {
 
     follow_emptied_input(app);
     place_left(row, ImVec2(pt(360.0f), text_field_height()));
+    access_name_next({"Новая запись"});
     const FieldResponse field = text_field(input_field_label, &app.new_title, input_hint, pt(360.0f));
     // A single-line field lets go of the focus on Enter; only that counts as submitting it.
     const bool submitted = field.deactivated && has_key_down(input, Key::enter);
@@ -123,6 +125,9 @@ void record_row(const RowMetrics& metrics, App& app, std::size_t index,
     const ImVec2 top_left = ImGui::GetCursorScreenPos();
     Row row = begin_row(top_left, ImGui::GetContentRegionAvail().x, metrics.height);
 
+    // A row is a list item named by its title; its controls say which record they act on.
+    access_open(Role::list_item, item.title,
+                item.id ^ (std::uint64_t{static_cast<std::uint32_t>(row_occurrence(app, index))} << 48));
     char id_buffer[24];
     const std::string_view id_text = right_aligned_id(item.id, id_buffer);
     const ImVec2 id_size = label_size(id_text, metrics.id_font);
@@ -134,6 +139,7 @@ void record_row(const RowMetrics& metrics, App& app, std::size_t index,
     ImGui::PushID(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(item.id)));
     ImGui::PushID(row_occurrence(app, index));
     place_left(row, ImVec2(pt(420.0f), metrics.field_height));
+    access_name_next({"Запись ", id_text.substr(id_text.find_first_not_of(' '))});
     FieldResponse field = text_field("##title", &item.title, nullptr, pt(420.0f));
     if (field.changed) {
         // One step of undo for a stretch of editing this field, holding the title before it.
@@ -145,12 +151,14 @@ void record_row(const RowMetrics& metrics, App& app, std::size_t index,
         store::end_title_edit(app, item.id);
 
     place_left(row, metrics.delete_size);
+    access_name_next({"Удалить запись «", item.title, "»"});
     if (small_button(delete_text))
         pending_delete = item.id;
     ImGui::PopID();
     ImGui::PopID();
 
     end_row(top_left, row.left - top_left.x, metrics.height);
+    access_close();
 }
 
 void records_list(const ImRect& area, App& app) {
@@ -162,6 +170,7 @@ void records_list(const ImRect& area, App& app) {
     // scroll range that of the whole list.
     const RowMetrics metrics = row_metrics();
     const int count = static_cast<int>(std::min<std::size_t>(app.items.size(), INT_MAX));
+    access_open(Role::list, "Список записей", 0);
     ImGuiListClipper clipper;
     clipper.Begin(count, metrics.stride);
     while (clipper.Step()) {
@@ -171,6 +180,7 @@ void records_list(const ImRect& area, App& app) {
         }
     }
     clipper.End();
+    access_close();
     ImGui::EndChild();
 
     // Applied after the list, so the list never changes under its own loop.
@@ -200,6 +210,7 @@ void records_panel(const ImRect& area, App& app, const FrameInput& input) {
     const float x = area.Min.x;
     const float width = area.GetWidth();
     ImGui::SetCursorScreenPos(area.Min);
+    access_open(Role::panel, "Записи", 0);
     space(pt(4.0f));
     input_row(x, width, app, input);
     space(pt(8.0f));
@@ -215,6 +226,7 @@ void records_panel(const ImRect& area, App& app, const FrameInput& input) {
         records_list(ImRect(x, list_top, area.Max.x, std::max(list_top, area.Max.y)), app);
     else
         empty_hint(x, width);
+    access_close();
 }
 
 }  // namespace ui

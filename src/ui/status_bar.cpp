@@ -5,6 +5,7 @@
 #include "app.h"
 #include "platform/system.h"
 #include "store/store.h"
+#include "ui/access.h"
 #include "ui/fonts.h"
 #include "ui/panels.h"
 #include "ui/theme.h"
@@ -28,6 +29,7 @@ float status_panel_height() {
 }
 
 void status_bar(const ImRect& area, const App& app, double now) {
+    access_open(Role::status_bar, "Строка состояния", 0);
     Row row = begin_row(ImVec2(area.Min.x, std::floor(area.GetCenter().y - row_height() * 0.5f)),
                         area.GetWidth(), row_height());
     ImFont* message_font = ui_font(message_size);
@@ -49,12 +51,15 @@ void status_bar(const ImRect& area, const App& app, double now) {
     // Right to left: the notice at the right edge, the error line to its left.
     if (notice_shown) {
         place_right(row, label_size(app.notice->text, message_font));
+        access_live_next(1);
         label(app.notice->text, message_font, success_green);
     }
     if (!app.error_text.empty()) {
         place_right(row, label_size(app.error_text, message_font));
+        access_live_next(2);
         label(app.error_text, message_font, error_red);
     }
+    access_close();
 }
 
 }  // namespace ui

@@ -4,6 +4,7 @@
 #include "app.h"
 #include "platform/processes.h"
 #include "store/store.h"
+#include "ui/access.h"
 #include "ui/fonts.h"
 #include "ui/panels.h"
 #include "ui/theme.h"
@@ -55,6 +56,7 @@ void open_data_folder() {
 
 void top_bar(const ImRect& area, App& app, double now) {
     Row row = begin_row(area.Min, area.GetWidth(), row_height());
+    access_open(Role::panel, "Верхняя панель", 0);
 
     ImFont* name_font = ui_font(name_size);
     place_left(row, label_size(app_name, name_font));
@@ -91,6 +93,7 @@ void top_bar(const ImRect& area, App& app, double now) {
     ImFont* indicator_font = ui_font(indicator_size);
     place_right(row, label_size(indicator_text, indicator_font));
     label(indicator_text, indicator_font, app.dirty ? warning_amber : success_green);
+    access_close();
 }
 
 }  // namespace ui

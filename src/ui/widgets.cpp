@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ui/access.h"
 #include "ui/fonts.h"
 #include "ui/theme.h"
 
@@ -15,7 +16,24 @@ namespace {
 
 // `font`: the one the widget was drawn in, when it is not the current one.
 void report(WidgetKind kind, std::string_view text, ImGuiID id, ImU32 color = 0, const char* hint = nullptr,
-            ImFont* font = nullptr) {
+            ImFont* font = nullptr, bool checked = false) {
+    switch (kind) {
+        case WidgetKind::label:
+            access_add_item(Role::label, text, {}, {}, 0, 0);
+            break;
+        case WidgetKind::button:
+        case WidgetKind::small_button:
+            access_add_item(Role::push_button, text, {}, {}, state_focusable, action_press | action_focus);
+            break;
+        case WidgetKind::checkbox:
+            access_add_item(Role::check_box, text, {}, {}, state_focusable | (checked ? state_checked : 0),
+                            action_press | action_focus);
+            break;
+        case WidgetKind::text_field:
+            access_add_item(Role::entry, {}, text, hint != nullptr ? hint : "",
+                            state_focusable | state_editable, action_focus | action_set_text);
+            break;
+    }
     if (widget_observer == nullptr)
         return;
     SeenWidget seen;
@@ -144,7 +162,7 @@ bool checkbox(const char* text, bool* value) {
     need_glyphs(text, ui_font(body_text_size));
     FontScope font_scope(ui_font(body_text_size));
     const bool changed = ImGui::Checkbox(text, value);
-    report(WidgetKind::checkbox, text, ImGui::GetItemID());
+    report(WidgetKind::checkbox, text, ImGui::GetItemID(), 0, nullptr, nullptr, *value);
     if (widget_observer != nullptr)
         widget_observer->back().checked = *value;
     return changed;
