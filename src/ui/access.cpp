@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -106,7 +107,42 @@ std::string_view shown_name(std::string_view text) {
     return text;
 }
 
+struct Request {
+    std::uint64_t key;
+    std::uint32_t action;
+};
+
+std::mutex requests_mutex;
+std::vector<Request> requests;  // guarded by requests_mutex
+
 }  // namespace
+
+void access_request(std::uint64_t key, std::uint32_t action) {
+    const std::lock_guard lock(requests_mutex);
+    requests.push_back({key, action});
+}
+
+bool access_carry_out_requests() {
+    std::vector<Request> taken;
+    {
+        const std::lock_guard lock(requests_mutex);
+        taken.swap(requests);
+    }
+    bool handed = false;
+    const AccessTree& tree = current_builder().published;
+    for (const Request& request : taken) {
+        const auto found = std::find_if(tree.nodes.begin(), tree.nodes.end(),
+                                        [&](const AccessNode& node) { return node.key == request.key; });
+        // A control gone since the request was made (its row deleted) is passed over.
+        if (found == tree.nodes.end() || found->item == 0 || (found->actions & request.action) == 0)
+            continue;
+        if (request.action == action_press) {
+            ImGui::ActivateItem(found->item);
+            handed = true;
+        }
+    }
+    return handed;
+}
 
 void access_begin_frame(std::string_view frame_name) {
     Builder& builder = current_builder();

@@ -81,6 +81,16 @@ void access_live_next(std::uint64_t key);
 void access_add_item(Role role, std::string_view visible_text, std::string_view value, std::string_view hint,
                      std::uint32_t states, std::uint32_t actions);
 
+// --- Requests from outside the frame (a screen reader's bridge) ----------------------------
+
+// Queued from any thread. The window's thread carries them out at the start of a frame through
+// ImGui, as the keyboard would: a press activates the control's item, which answers in the frame
+// after (ImGui queues it), so that the press does exactly what the user's own does.
+void access_request(std::uint64_t key, std::uint32_t action);
+// Called by update_frame before anything else; true when a request was handed to ImGui and the
+// next frame must come without waiting for input.
+bool access_carry_out_requests();
+
 // --- Reading -------------------------------------------------------------------------------
 
 // The last complete frame's tree (of the current ImGui context).

@@ -94,6 +94,7 @@ void update_frame(App& app, ImGuiContext* ctx, const FrameInput& input) {
     ImGui::SetCurrentContext(ctx);
     const double now = ImGui::GetTime();
 
+    access_carry_out_requests();
     run_shortcuts(app, input, now);
     save_automatically(app, now);
 

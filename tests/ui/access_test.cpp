@@ -184,6 +184,36 @@ TEST(AccessEvents, EachChangeOnceAndNothingForAnUnchangedFrame) {
     EXPECT_TRUE(has(AccessEventKind::added, "О программе"));
 }
 
+// A press from a screen reader goes where the user's own goes: the same add, the same delete, the
+// same dirty. A request for a control that is gone is passed over.
+TEST(AccessRequests, APressDoesWhatTheUsersOwnPressDoes) {
+    FrameHarness ui;
+    make_records(ui.app, 2);
+    ui.app.new_title = "из чтеца";
+    ui.frame();
+    access_request(node(Role::push_button, "Добавить").key, action_press);
+    ui.frame();
+    ui.frame();
+    ASSERT_EQ(ui.app.items.size(), 3u);
+    EXPECT_EQ(ui.app.items.back().title, "из чтеца");
+    EXPECT_EQ(ui.app.items.back().id, 3u);
+    EXPECT_TRUE(ui.app.dirty);
+
+    const std::uint64_t first_delete = node(Role::push_button, "Удалить запись «запись 1»").key;
+    access_request(first_delete, action_press);
+    ui.frame();
+    ui.frame();
+    ui.frame();
+    ASSERT_EQ(ui.app.items.size(), 2u);
+    EXPECT_EQ(ui.app.items[0].id, 2u);
+    // The same request again: its control is gone, and nothing else is pressed.
+    access_request(first_delete, action_press);
+    access_request(node(Role::label, "Тамбрик").key, action_press);  // a label offers no press
+    ui.frame();
+    ui.frame();
+    EXPECT_EQ(ui.app.items.size(), 2u);
+}
+
 }  // namespace
 
 }  // namespace ui
