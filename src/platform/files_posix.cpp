@@ -9,6 +9,7 @@
 
 #include "platform/fault_injection.h"
 #include "platform/files.h"
+#include "platform/posix_calls.h"
 
 namespace platform {
 
@@ -35,20 +36,7 @@ auto system_call(FileCall kind, Call&& call) -> decltype(call()) {
 // The same, repeated while a signal interrupts it.
 template <class Call>
 auto repeating(FileCall kind, Call&& call) -> decltype(call()) {
-    for (;;) {
-        const auto result = system_call(kind, call);
-        if (result != -1 || errno != EINTR)
-            return result;
-    }
-}
-
-// stat, repeated while a signal interrupts it (a network file system may be interrupted).
-int stat_path(const path& file, struct stat& info) {
-    int result = 0;
-    do {
-        result = stat(file.c_str(), &info);
-    } while (result != 0 && errno == EINTR);
-    return result;
+    return retry_interrupted([&] { return system_call(kind, call); });
 }
 
 int open_file(const path& file, int flags, mode_t mode = 0) {

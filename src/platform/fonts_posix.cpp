@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/fonts.h"
+#include "platform/posix_calls.h"
 
 namespace platform {
 
@@ -118,17 +119,11 @@ std::optional<path> system_font_file(FontKind kind) {
 }
 
 std::optional<MappedFile> map_font_file(const path& file) {
-    int fd = -1;
-    do {
-        fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = retry_interrupted([&] { return open(file.c_str(), O_RDONLY | O_CLOEXEC); });
     if (fd < 0)
         return std::nullopt;
     struct stat status {};
-    int queried = 0;
-    do {
-        queried = fstat(fd, &status);
-    } while (queried != 0 && errno == EINTR);
+    const int queried = retry_interrupted([&] { return fstat(fd, &status); });
     void* mapped = MAP_FAILED;
     if (queried == 0 && status.st_size > 0)
         mapped = mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ, MAP_PRIVATE, fd, 0);

@@ -7,22 +7,18 @@
 
 #include <cerrno>
 
+#include "platform/posix_calls.h"
 #include "platform/single_instance.h"
 
 namespace platform {
 
 FolderLock lock_folder(const std::filesystem::path& folder) {
     // O_CLOEXEC: a started file manager must not inherit the lock and keep it after we end.
-    int fd = -1;
-    do {
-        fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = retry_interrupted(
+        [&] { return open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     if (fd < 0)
         return FolderLock::unavailable;
-    int locked = 0;
-    do {
-        locked = flock(fd, LOCK_EX | LOCK_NB);
-    } while (locked != 0 && errno == EINTR);
+    const int locked = retry_interrupted([&] { return flock(fd, LOCK_EX | LOCK_NB); });
     if (locked == 0)
         return FolderLock::taken;  // the descriptor stays open for the rest of the process
     const int code = errno;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/posix_calls.h"
 #include "platform/system.h"
 #include "utf8.h"
 
@@ -32,15 +33,6 @@ bool known_error(int code) {
     (void)code;
     return true;
 #endif
-}
-
-// stat, repeated while a signal interrupts it (a network file system may be interrupted).
-int stat_path(const path& file, struct stat& info) {
-    int result = 0;
-    do {
-        result = stat(file.c_str(), &info);
-    } while (result != 0 && errno == EINTR);
-    return result;
 }
 
 }  // namespace

@@ -47,16 +47,13 @@ void apply(App& app, Step& step, bool taking_back) {
                                           : step.kind == Step::Kind::theme || !step.records.empty());
     switch (step.kind) {
         case Step::Kind::add:
-            if (taking_back)
-                take_out(app, step);
-            else
-                put_back(app, step);
-            break;
         case Step::Kind::remove:
-            if (taking_back)
-                put_back(app, step);
-            else
+            // An add taken back and a removal done again take the records out; the other two
+            // put them back.
+            if (taking_back == (step.kind == Step::Kind::add))
                 take_out(app, step);
+            else
+                put_back(app, step);
             break;
         case Step::Kind::clear:
             std::swap(app.items, step.list);

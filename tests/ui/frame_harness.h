@@ -77,6 +77,13 @@ class FrameHarness {
 // with the system font; ImGui's own font serves every size where there is none).
 float face_size(float points);
 
+// Records 1 to `count` titled "запись 1", "запись 2", ..., and next_id after them.
+inline void make_records(App& app, std::uint64_t count) {
+    for (std::uint64_t id = 1; id <= count; ++id)
+        app.items.push_back(store::Item{id, "запись " + std::to_string(id)});
+    app.next_id = count + 1;
+}
+
 inline ImVec2 centre(const SeenWidget& widget) {
     return ImVec2((widget.min.x + widget.max.x) * 0.5f, (widget.min.y + widget.max.y) * 0.5f);
 }

@@ -12,12 +12,6 @@ namespace ui {
 
 namespace {
 
-void make_records(App& app, std::uint64_t count) {
-    for (std::uint64_t id = 1; id <= count; ++id)
-        app.items.push_back(store::Item{id, "запись " + std::to_string(id)});
-    app.next_id = count + 1;
-}
-
 enum class Submit { button, enter };
 
 class AddRecord : public testing::TestWithParam<Submit> {
