@@ -35,4 +35,7 @@ struct KeyDown {
 // key-downs themselves for the frame.
 struct FrameInput {
     std::span<const KeyDown> key_downs;
+    // Where the window's client area lies on the screen, in the same pixels as ImGui's coordinates.
+    float window_x = 0.0f;
+    float window_y = 0.0f;
 };

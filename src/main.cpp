@@ -12,12 +12,15 @@
 #include <thread>
 #include <utility>
 
+#include "access_model.h"
 #include "app.h"
 #include "platform/processes.h"
+#include "platform/screen_reader.h"
 #include "platform/single_instance.h"
 #include "result.h"
 #include "shell/shell.h"
 #include "store/store.h"
+#include "ui/access.h"
 #include "ui/fonts.h"
 #include "ui/ui.h"
 
@@ -65,6 +68,27 @@ bool still_reading(ReadBeside& read) {
 
 std::shared_ptr<ReadBeside> data_read;
 
+// Hands the frame's accessibility tree to the screen readers' bridge when it differs from the one
+// handed over last, with the changes as events.
+void tell_screen_readers(const FrameInput& input) {
+    static AccessTree told;
+    static AccessPoint told_origin;
+    const AccessTree& now = ui::access_tree();
+    const AccessPoint origin{input.window_x, input.window_y};
+    if (now.nodes == told.nodes && origin == told_origin)
+        return;
+    platform::ScreenReaderFrame frame{now, ui::access_changes(told, now), origin};
+    told = now;
+    told_origin = origin;
+    platform::publish_to_screen_readers(std::move(frame));
+}
+
+// A screen reader's request, from the bridge's thread: carried out by the next frame.
+void screen_reader_asks(std::uint64_t key, std::uint32_t action, std::string text) {
+    ui::access_request(key, action, std::move(text));
+    shell::request_frames();
+}
+
 }  // namespace
 
 Result<void> run_app() {
@@ -96,14 +120,23 @@ Result<void> run_app() {
     App app;
     shell::AppHooks hooks;
     hooks.load_fonts = ui::install_fonts_and_style;
-    hooks.create = [&] { app = ui::create_app(wait_for(*data_read)); };
-    hooks.frame = [&](ImGuiContext* ctx, const FrameInput& input) { ui::update_frame(app, ctx, input); };
+    hooks.create = [&] {
+        app = ui::create_app(wait_for(*data_read));
+        platform::start_screen_reader_bridge(ui::app_name, screen_reader_asks);
+    };
+    hooks.frame = [&](ImGuiContext* ctx, const FrameInput& input) {
+        ui::update_frame(app, ctx, input);
+        if (platform::screen_reader_bridge_running())
+            tell_screen_readers(input);
+    };
     hooks.next_deadline = [&](double now) { return ui::next_deadline(app, now); };
     hooks.rescale = [&](float content_scale) { ui::rescale_fonts_and_style(app, content_scale); };
     hooks.font_atlas_stale = ui::font_atlas_stale;
     hooks.rebuild_font_atlas = ui::rebuild_font_atlas;
     hooks.close_requested = [&] { return ui::answer_close_request(app); };
-    return shell::run(ui::app_name, options, hooks);
+    Result<void> outcome = shell::run(ui::app_name, options, hooks);
+    platform::stop_screen_reader_bridge();
+    return outcome;
 }
 
 int main() {

@@ -42,6 +42,7 @@ Failure glfw_failure(const char* fallback) {
 // as its close button does, so the last change is saved. GLFW may be woken from any thread, but
 // only while it is running.
 std::atomic<bool> stop_requested{false};
+std::atomic<bool> frames_requested{false};
 std::mutex glfw_running_guard;
 bool glfw_running = false;
 
@@ -155,7 +156,9 @@ void lay_out_frame(Shell& shell, const AppHooks& hooks, const FrameEvents& frame
     ImGui::GetIO().DeltaTime = shell.clock.start_frame(glfwGetTime(), ImGui::GetTime());
     const std::vector<KeyDown> key_downs = hand_frame_to_imgui(frame, shell.events.input.state());
     ImGui::NewFrame();
-    hooks.frame(shell.ctx, FrameInput{key_downs});
+    int window_x = 0, window_y = 0;
+    glfwGetWindowPos(shell.window, &window_x, &window_y);
+    hooks.frame(shell.ctx, FrameInput{key_downs, static_cast<float>(window_x), static_cast<float>(window_y)});
     ImGui::Render();
 }
 
@@ -229,7 +232,7 @@ Result<void> run_loop(Shell& shell, const AppHooks& hooks, const WindowOptions& 
             frames_owed = frames_after_input;
             continue;
         }
-        if (shell.events.woken) {
+        if (shell.events.woken || frames_requested.exchange(false)) {
             shell.events.woken = false;
             frames_owed = frames_after_input;
         }
@@ -250,6 +253,13 @@ Result<void> run_loop(Shell& shell, const AppHooks& hooks, const WindowOptions& 
 
 void request_stop() {
     stop_requested = true;
+    const std::lock_guard lock(glfw_running_guard);
+    if (glfw_running)
+        glfwPostEmptyEvent();
+}
+
+void request_frames() {
+    frames_requested = true;
     const std::lock_guard lock(glfw_running_guard);
     if (glfw_running)
         glfwPostEmptyEvent();

@@ -63,4 +63,8 @@ Result<void> run(const std::string& app_name, const WindowOptions& options, cons
 // any thread at any time: the stop requests from outside (platform::catch_stop_requests).
 void request_stop();
 
+// Runs the frames that follow input, as soon as the loop can: for work handed to the window's
+// thread from another one (a screen reader's request). Safe from any thread at any time.
+void request_frames();
+
 }  // namespace shell

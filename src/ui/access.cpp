@@ -65,7 +65,7 @@ AccessNode& new_node(Builder& builder, Role role) {
     node.states = 0;
     node.actions = 0;
     node.live = false;
-    node.min = node.max = ImVec2(0.0f, 0.0f);
+    node.min = node.max = AccessPoint{};
     node.item = 0;
     return node;
 }
@@ -80,8 +80,8 @@ void cover(Builder& builder, const AccessNode& child) {
         node.max = child.max;
         return;
     }
-    node.min = ImVec2(std::min(node.min.x, child.min.x), std::min(node.min.y, child.min.y));
-    node.max = ImVec2(std::max(node.max.x, child.max.x), std::max(node.max.y, child.max.y));
+    node.min = {std::min(node.min.x, child.min.x), std::min(node.min.y, child.min.y)};
+    node.max = {std::max(node.max.x, child.max.x), std::max(node.max.y, child.max.y)};
 }
 
 AccessNode& open_container(Builder& builder, Role role, std::string_view name, std::uint64_t key) {
@@ -89,8 +89,8 @@ AccessNode& open_container(Builder& builder, Role role, std::string_view name, s
     node.name.assign(name);
     node.key = key;
     // Empty until something is laid out in it: min beyond max.
-    node.min = ImVec2(FLT_MAX, FLT_MAX);
-    node.max = ImVec2(-FLT_MAX, -FLT_MAX);
+    node.min = {FLT_MAX, FLT_MAX};
+    node.max = {-FLT_MAX, -FLT_MAX};
     builder.open.push_back(static_cast<int>(builder.used) - 1);
     builder.labels.push_back(0);
     return node;
@@ -110,6 +110,7 @@ std::string_view shown_name(std::string_view text) {
 struct Request {
     std::uint64_t key;
     std::uint32_t action;
+    std::string text;
 };
 
 std::mutex requests_mutex;
@@ -117,9 +118,9 @@ std::vector<Request> requests;  // guarded by requests_mutex
 
 }  // namespace
 
-void access_request(std::uint64_t key, std::uint32_t action) {
+void access_request(std::uint64_t key, std::uint32_t action, std::string text) {
     const std::lock_guard lock(requests_mutex);
-    requests.push_back({key, action});
+    requests.push_back({key, action, std::move(text)});
 }
 
 bool access_carry_out_requests() {
@@ -154,8 +155,8 @@ void access_begin_frame(std::string_view frame_name) {
     builder.next_live.reset();
     AccessNode& frame = open_container(builder, Role::frame, frame_name, mix(1, 0));
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    frame.min = viewport->Pos;
-    frame.max = ImVec2(viewport->Pos.x + viewport->Size.x, viewport->Pos.y + viewport->Size.y);
+    frame.min = {viewport->Pos.x, viewport->Pos.y};
+    frame.max = {viewport->Pos.x + viewport->Size.x, viewport->Pos.y + viewport->Size.y};
 }
 
 void access_end_frame() {
@@ -179,7 +180,7 @@ void access_close() {
     builder.labels.pop_back();
     AccessNode& node = builder.building.nodes[static_cast<std::size_t>(closed)];
     if (node.min.x > node.max.x)
-        node.min = node.max = ImVec2(0.0f, 0.0f);
+        node.min = node.max = AccessPoint{};
     else
         cover(builder, node);
 }
@@ -210,8 +211,8 @@ void access_add_item(Role role, std::string_view visible_text, std::string_view 
     node.states = states;
     node.actions = actions;
     node.live = builder.next_live.has_value();
-    node.min = ImGui::GetItemRectMin();
-    node.max = ImGui::GetItemRectMax();
+    node.min = {ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y};
+    node.max = {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y};
     if (node.live) {
         node.key = mix(22, *builder.next_live);
     } else if (role == Role::label) {

@@ -1,9 +1,7 @@
 #pragma once
-// What each frame shows, told in words for those who do not see it: a tree of the window's
-// controls with their roles, names, values, states and places, rebuilt every frame by the same
-// code that lays the controls out, and the changes between two frames as events. The window's
-// tests read it, and so do the bridges to the system's screen readers. It knows no system's
-// accessibility interface.
+// The accessibility tree of each frame (access_model.h), built by the same code that lays the
+// controls out: the widget helpers add each control, the panels open and close the containers
+// around them. The window's tests read it, and so do the bridges to the system's screen readers.
 
 #include <imgui.h>
 
@@ -13,51 +11,16 @@
 #include <string_view>
 #include <vector>
 
+#include "access_model.h"
+
 namespace ui {
 
-enum class Role : std::uint8_t {
-    frame,
-    panel,
-    push_button,
-    check_box,
-    entry,
-    label,
-    list,
-    list_item,
-    status_bar,
-    dialog
-};
-
-// States, as bits.
-inline constexpr std::uint32_t state_focused = 1;
-inline constexpr std::uint32_t state_focusable = 2;
-inline constexpr std::uint32_t state_editable = 4;
-inline constexpr std::uint32_t state_checked = 8;
-
-// Actions a control offers, as bits.
-inline constexpr std::uint32_t action_press = 1;
-inline constexpr std::uint32_t action_focus = 2;
-inline constexpr std::uint32_t action_set_text = 4;
-
-struct AccessNode {
-    // The same for the same control in every frame: a control's ImGui id (a record's row carries
-    // its record's id), a container's own key, a label's place among its neighbours.
-    std::uint64_t key = 0;
-    int parent = -1;  // index in the tree; -1 for the frame
-    Role role = Role::label;
-    std::string name;         // what it is or does, in Russian
-    std::string description;  // more about it (a field's hint)
-    std::string value;        // a field's text
-    std::uint32_t states = 0;
-    std::uint32_t actions = 0;
-    bool live = false;  // its text is announced when it changes (the status bar's messages)
-    ImVec2 min, max;    // screen pixels
-    ImGuiID item = 0;   // the ImGui item an action goes to; 0 for none
-};
-
-struct AccessTree {
-    std::vector<AccessNode> nodes;  // parents before their children, in reading order
-};
+using ::AccessEvent;
+using ::AccessEventKind;
+using ::AccessNode;
+using ::AccessPoint;
+using ::AccessTree;
+using ::Role;
 
 // --- Building, during a frame --------------------------------------------------------------
 
@@ -86,7 +49,7 @@ void access_add_item(Role role, std::string_view visible_text, std::string_view 
 // Queued from any thread. The window's thread carries them out at the start of a frame through
 // ImGui, as the keyboard would: a press activates the control's item, which answers in the frame
 // after (ImGui queues it), so that the press does exactly what the user's own does.
-void access_request(std::uint64_t key, std::uint32_t action);
+void access_request(std::uint64_t key, std::uint32_t action, std::string text = {});
 // Called by update_frame before anything else; true when a request was handed to ImGui and the
 // next frame must come without waiting for input.
 bool access_carry_out_requests();
@@ -95,22 +58,6 @@ bool access_carry_out_requests();
 
 // The last complete frame's tree (of the current ImGui context).
 const AccessTree& access_tree();
-
-enum class AccessEventKind : std::uint8_t {
-    focus_moved,   // key: the control that has the focus now (0: none)
-    text_changed,  // key: the control; text: its new value
-    added,         // key: the node; text: its name (a record's row, a window)
-    removed,       // key: the node; text: its name
-    announced,     // key: the live label; text: what it says now
-};
-
-struct AccessEvent {
-    AccessEventKind kind = AccessEventKind::focus_moved;
-    std::uint64_t key = 0;
-    std::string text;
-
-    bool operator==(const AccessEvent&) const = default;
-};
 
 // What changed from one frame's tree to the next, in the order a listener should hear it.
 std::vector<AccessEvent> access_changes(const AccessTree& before, const AccessTree& after);

@@ -17,12 +17,6 @@ namespace ui {
 
 namespace {
 
-void make_records(App& app, std::uint64_t count) {
-    for (std::uint64_t id = 1; id <= count; ++id)
-        app.items.push_back(store::Item{id, "запись " + std::to_string(id)});
-    app.next_id = count + 1;
-}
-
 const AccessNode* find_node(const AccessTree& tree, Role role, std::string_view name) {
     for (const AccessNode& node : tree.nodes)
         if (node.role == role && node.name == name)

@@ -1,0 +1,79 @@
+#pragma once
+// What the window shows, told in words for those who do not see it: a tree of its controls with
+// their roles, names, values, states and places, and the changes between two frames as events.
+// The user interface builds it in every frame (ui/access.h); the bridges to the system's screen
+// readers (platform/screen_reader.h) serve it. It knows no toolkit and no system's interface.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class Role : std::uint8_t {
+    frame,
+    panel,
+    push_button,
+    check_box,
+    entry,
+    label,
+    list,
+    list_item,
+    status_bar,
+    dialog
+};
+
+// States, as bits.
+inline constexpr std::uint32_t state_focused = 1;
+inline constexpr std::uint32_t state_focusable = 2;
+inline constexpr std::uint32_t state_editable = 4;
+inline constexpr std::uint32_t state_checked = 8;
+
+// Actions a control offers, as bits.
+inline constexpr std::uint32_t action_press = 1;
+inline constexpr std::uint32_t action_focus = 2;
+inline constexpr std::uint32_t action_set_text = 4;
+
+// A place in the window's client area, in pixels from its top left corner.
+struct AccessPoint {
+    float x = 0.0f;
+    float y = 0.0f;
+
+    bool operator==(const AccessPoint&) const = default;
+};
+
+struct AccessNode {
+    // The same for the same control in every frame: a control's toolkit id (a record's row carries
+    // its record's id), a container's own key, a label's place among its neighbours.
+    std::uint64_t key = 0;
+    int parent = -1;  // index in the tree; -1 for the frame
+    Role role = Role::label;
+    std::string name;         // what it is or does, in Russian
+    std::string description;  // more about it (a field's hint)
+    std::string value;        // a field's text
+    std::uint32_t states = 0;
+    std::uint32_t actions = 0;
+    bool live = false;     // its text is announced when it changes (the status bar's messages)
+    AccessPoint min, max;  // its rectangle
+    std::uint32_t item = 0;  // the toolkit's item an action goes to; 0 for none
+
+    bool operator==(const AccessNode&) const = default;
+};
+
+struct AccessTree {
+    std::vector<AccessNode> nodes;  // parents before their children, in reading order
+};
+
+enum class AccessEventKind : std::uint8_t {
+    focus_moved,   // key: the control that has the focus now (0: none)
+    text_changed,  // key: the control; text: its new value
+    added,         // key: the node; text: its name (a record's row, a window)
+    removed,       // key: the node; text: its name
+    announced,     // key: the live label; text: what it says now
+};
+
+struct AccessEvent {
+    AccessEventKind kind = AccessEventKind::focus_moved;
+    std::uint64_t key = 0;
+    std::string text;
+
+    bool operator==(const AccessEvent&) const = default;
+};

@@ -1,0 +1,42 @@
+#pragma once
+// The bridge to the system's screen readers: it serves the window's accessibility tree
+// (access_model.h) to them, tells them the frame's events, and hands their requests (press this
+// button, put this text in that field) back to the window's thread. On Linux it speaks AT-SPI2
+// (ATK with atk-bridge) from a thread of its own; elsewhere it does nothing yet.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "access_model.h"
+
+namespace platform {
+
+// A request from a screen reader: `action` is one of access_model.h's action bits, `text` the new
+// text for action_set_text. Called on the bridge's thread: the receiver queues it for the
+// window's thread and wakes it.
+using ScreenReaderRequest = std::function<void(std::uint64_t key, std::uint32_t action, std::string text)>;
+
+// Starts the bridge when the session has a bus that screen readers listen on. Where there is none
+// (no session bus, no accessibility bus) it returns at once, starts nothing, waits on no timeout
+// and prints nothing. The frame is named `app_name`, as the application is.
+void start_screen_reader_bridge(std::string_view app_name, ScreenReaderRequest on_request);
+
+// Whether a bridge is serving: with none, the window builds nothing for it.
+bool screen_reader_bridge_running();
+
+// What the window's thread hands over after a frame whose tree changed: the tree, the events
+// since the previous one, and where the window's client area lies on the screen.
+struct ScreenReaderFrame {
+    AccessTree tree;
+    std::vector<AccessEvent> events;
+    AccessPoint window_origin;
+};
+void publish_to_screen_readers(ScreenReaderFrame frame);
+
+// Before the window closes: the bridge lets go of the bus and its thread ends.
+void stop_screen_reader_bridge();
+
+}  // namespace platform
