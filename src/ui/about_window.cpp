@@ -32,8 +32,11 @@ void about_window(App& app) {
     // The title bar is drawn by ImGui in the default (body) face.
     need_glyphs(about_title, ui_font(body_text_size));
     // Placement and size are ImGui's own: a new window is placed by ImGui and fits its contents.
-    if (ImGui::Begin(about_title, &open, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize)) {
+    constexpr ImGuiWindowFlags flags =
+        ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoNavInputs;
+    if (ImGui::Begin(about_title, &open, flags)) {
         access_open(Role::dialog, about_title, 0);
+        access_add_window_close_button();
         about_contents();
         access_close();
     }

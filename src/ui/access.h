@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,7 +31,9 @@ void access_end_frame();
 
 // A container around what is laid out until its close: a panel, the list, a record's row.
 void access_open(Role role, std::string_view name, std::uint64_t key);
-void access_close();
+// `left_to_right`: its controls are read in the order they stand from left to right, whatever
+// the order they were laid out in (a bar laid out from both ends).
+void access_close(bool left_to_right = false);
 
 // The name and description of the next control, where its visible text does not say what it
 // does (a record's "×"), or where it shows none (a field).
@@ -44,6 +47,22 @@ void access_live_next(std::uint64_t key);
 void access_add_item(Role role, std::string_view visible_text, std::string_view value, std::string_view hint,
                      std::uint32_t states, std::uint32_t actions);
 
+// The about window's close button, which ImGui's Begin lays out in its title bar.
+void access_add_window_close_button();
+
+// --- The keyboard focus --------------------------------------------------------------------
+
+// The focused control's key; 0 for none. A click moves the focus too.
+std::uint64_t access_focus();
+// Whether its mark is drawn: the keyboard moved it last, not the mouse.
+bool access_focus_shown();
+// Moves the focus to a control of the last frame's tree. The keyboard's moves show the mark and
+// scroll the control into view. A field begins editing from the next frame on, unless `edit` is
+// false.
+void access_focus_on(const AccessNode& node, bool by_keyboard, bool edit = true);
+// Whether the control ImGui knows by this id has the focus.
+bool access_item_focused(ImGuiID item);
+
 // --- Requests from outside the frame (a screen reader's bridge) ----------------------------
 
 // Queued from any thread. The window's thread carries them out at the start of a frame through
@@ -53,6 +72,10 @@ void access_request(std::uint64_t key, std::uint32_t action, std::string text = 
 // Called by update_frame before anything else; true when a request was handed to ImGui and the
 // next frame must come without waiting for input.
 bool access_carry_out_requests();
+
+// The text a screen reader asked to put into this field, taken once by the field's helper, which
+// applies it as the user's own typing would be.
+std::optional<std::string> access_take_text_to_set(ImGuiID item);
 
 // --- Reading -------------------------------------------------------------------------------
 

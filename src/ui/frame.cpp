@@ -7,6 +7,7 @@
 #include "app.h"
 #include "store/store.h"
 #include "ui/access.h"
+#include "ui/keyboard.h"
 #include "ui/panels.h"
 #include "ui/shortcuts.h"
 #include "ui/theme.h"
@@ -46,10 +47,10 @@ void lay_out_panels(App& app, const FrameInput& input, double now) {
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
     // The shell clears the window to the window background already; painting it again would
     // cost a full-window fill every frame.
-    constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                       ImGuiWindowFlags_NoSavedSettings |
-                                       ImGuiWindowFlags_NoBringToFrontOnFocus |
-                                       ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBackground;
+    constexpr ImGuiWindowFlags flags =
+        ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+        ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse |
+        ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoNavInputs;
     ImGui::Begin("##main", nullptr, flags);
     ImGui::PopStyleVar(3);
 
@@ -95,6 +96,7 @@ void update_frame(App& app, ImGuiContext* ctx, const FrameInput& input) {
     const double now = ImGui::GetTime();
 
     access_carry_out_requests();
+    run_focus_keys(app, input);
     run_shortcuts(app, input, now);
     save_automatically(app, now);
 

@@ -119,7 +119,19 @@ std::string_view right_aligned_id(std::uint64_t id, char (&buffer)[24]) {
     return std::string_view(begin, static_cast<std::size_t>(end - begin));
 }
 
-void record_row(const RowMetrics& metrics, App& app, std::size_t index,
+// Whether the last frame's focused control lay in a record's row (a row that has just gone away
+// still counts: its place is where the focus goes).
+bool focus_in_a_row() {
+    const AccessTree& tree = access_tree();
+    for (const AccessNode& node : tree.nodes)
+        if (node.key == access_focus())
+            return node.parent >= 0 &&
+                   tree.nodes[static_cast<std::size_t>(node.parent)].role == Role::list_item;
+    return false;
+}
+
+// Lays out one record's row; true when one of its controls has the keyboard focus.
+bool record_row(const RowMetrics& metrics, App& app, std::size_t index,
                 std::optional<std::uint64_t>& pending_delete) {
     store::Item& item = app.items[index];
     const ImVec2 top_left = ImGui::GetCursorScreenPos();
@@ -149,22 +161,27 @@ void record_row(const RowMetrics& metrics, App& app, std::size_t index,
     }
     if (field.deactivated)
         store::end_title_edit(app, item.id);
+    bool focused = access_item_focused(ImGui::GetItemID());
 
     place_left(row, metrics.delete_size);
     access_name_next({"Удалить запись «", item.title, "»"});
     if (small_button(delete_text))
         pending_delete = item.id;
+    focused = focused || access_item_focused(ImGui::GetItemID());
     ImGui::PopID();
     ImGui::PopID();
 
     end_row(top_left, row.left - top_left.x, metrics.height);
     access_close();
+    return focused;
 }
 
 void records_list(const ImRect& area, App& app) {
     std::optional<std::uint64_t> pending_delete;
     ImGui::SetCursorScreenPos(area.Min);
-    ImGui::BeginChild("##records", ImVec2(area.GetWidth(), area.GetHeight()));
+    // The keyboard's moves are the program's own (ui/keyboard.cpp), not ImGui's.
+    ImGui::BeginChild("##records", ImVec2(area.GetWidth(), area.GetHeight()), false,
+                      ImGuiWindowFlags_NoNavInputs);
 
     // Every row is one height, so only the rows in view are laid out; the clipper keeps the
     // scroll range that of the whole list.
@@ -173,11 +190,19 @@ void records_list(const ImRect& area, App& app) {
     access_open(Role::list, "Список записей", 0);
     ImGuiListClipper clipper;
     clipper.Begin(count, metrics.stride);
+    // The row with the keyboard focus and its neighbours are laid out even out of view, so that
+    // Tab, Up and Down find the next control there and scroll to it, and a deleted row's
+    // successor takes its focus.
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const ImGuiID focused_row_id = ImGui::GetID("##focused_row");
+    if (!focus_in_a_row())
+        storage->SetInt(focused_row_id, -1);
+    if (const int focused_row = std::min(storage->GetInt(focused_row_id, -1), count - 1); focused_row >= 0)
+        clipper.ForceDisplayRangeByIndices(std::max(0, focused_row - 1), std::min(count, focused_row + 2));
     while (clipper.Step()) {
-        for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
-            const auto row = static_cast<std::size_t>(i);
-            record_row(metrics, app, row, pending_delete);
-        }
+        for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i)
+            if (record_row(metrics, app, static_cast<std::size_t>(i), pending_delete))
+                storage->SetInt(focused_row_id, i);
     }
     clipper.End();
     access_close();

@@ -59,7 +59,7 @@ void status_bar(const ImRect& area, const App& app, double now) {
         access_live_next(2);
         label(app.error_text, message_font, error_red);
     }
-    access_close();
+    access_close(true);
 }
 
 }  // namespace ui

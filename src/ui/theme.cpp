@@ -28,6 +28,9 @@ void apply_theme(bool dark) {
         ImGui::StyleColorsDark();
     else
         ImGui::StyleColorsLight();
+    // The keyboard focus mark stands out from the window's background by more than 3:1.
+    ImGui::GetStyle().Colors[ImGuiCol_NavHighlight] =
+        dark ? ImVec4(100 / 255.0f, 170 / 255.0f, 1.0f, 1.0f) : ImVec4(0.0f, 70 / 255.0f, 170 / 255.0f, 1.0f);
 }
 
 }  // namespace ui

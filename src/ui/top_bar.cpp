@@ -76,7 +76,7 @@ void top_bar(const ImRect& area, App& app, double now) {
 
     const char* theme_text = app.dark ? dark_theme_text : light_theme_text;
     place_right(row, button_size(theme_text));
-    if (button(theme_text)) {
+    if (button(theme_text, "theme")) {
         store::set_dark(app, !app.dark);
         apply_theme(app.dark);
     }
@@ -93,7 +93,7 @@ void top_bar(const ImRect& area, App& app, double now) {
     ImFont* indicator_font = ui_font(indicator_size);
     place_right(row, label_size(indicator_text, indicator_font));
     label(indicator_text, indicator_font, app.dirty ? warning_amber : success_green);
-    access_close();
+    access_close(true);
 }
 
 }  // namespace ui

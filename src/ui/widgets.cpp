@@ -148,11 +148,13 @@ ImVec2 button_size(std::string_view text) {
     return ImVec2(text_size.x + 2.0f * padding.x, text_size.y + 2.0f * padding.y);
 }
 
-bool button(const char* text) {
+bool button(const char* text, const char* stable_id) {
     need_glyphs(text, ui_font(body_text_size));
     FontScope font_scope(ui_font(body_text_size));
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, button_padding());
-    const bool clicked = ImGui::Button(text);
+    // ImGui shows a label up to "###" and takes the id from what follows it.
+    const bool clicked =
+        ImGui::Button(stable_id != nullptr ? (std::string(text) + "###" + stable_id).c_str() : text);
     ImGui::PopStyleVar();
     report(WidgetKind::button, text, ImGui::GetItemID());
     return clicked;
@@ -190,11 +192,22 @@ FieldResponse text_field(const char* imgui_label, std::string* text, const char*
     ImGui::SetNextItemWidth(width);
     FieldResponse response;
     FieldEdit edit{text, &response};
+    // A screen reader's new text arrives as typing would: an edit with the text before it.
+    const ImGuiID id = ImGui::GetID(imgui_label);
+    if (std::optional<std::string> asked = access_take_text_to_set(id)) {
+        if (ImGui::GetActiveID() == id)
+            ImGui::ClearActiveID();  // ImGui's copy of the text would write over it
+        if (*asked != *text) {
+            response.before = std::move(*text);
+            *text = std::move(*asked);
+            response.changed = true;
+        }
+    }
     char* const buffer = text->data();
     const std::size_t room = text->capacity() + 1;
     // ImGui counts the room in an int; a title is far shorter (the data file stops at 512 MiB).
     IM_ASSERT(room <= static_cast<std::size_t>(INT_MAX));
-    response.changed = ImGui::InputTextEx(
+    response.changed |= ImGui::InputTextEx(
         imgui_label, hint, buffer, static_cast<int>(room), ImVec2(0.0f, 0.0f),
         ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_CallbackEdit, field_callback, &edit);
     if (response.changed) {

@@ -53,7 +53,9 @@ void measured_label(std::string_view text, ImFont* font, ImU32 color, ImVec2 siz
 
 ImVec2 button_padding();
 ImVec2 button_size(std::string_view text);
-bool button(const char* text);
+// `stable_id`, for a button whose text changes: its ImGui id, so that it stays the same control
+// (for the keyboard's focus and screen readers) whatever it shows.
+bool button(const char* text, const char* stable_id = nullptr);
 
 // The compact button: body text, no vertical padding.
 ImVec2 small_button_size(std::string_view text);

@@ -96,7 +96,8 @@ TEST(AccessTree, TheMainScreenByRoleNameAndState) {
     const AccessNode& input = node(Role::entry, "Новая запись");
     EXPECT_EQ(input.description, "текст записи…");
     EXPECT_EQ(input.value, "черновик");
-    EXPECT_EQ(input.states, state_focusable | state_editable);
+    // It has the focus from the start, so that typing goes there at once.
+    EXPECT_EQ(input.states, state_focused | state_focusable | state_editable);
     EXPECT_EQ(input.actions, action_focus | action_set_text);
     EXPECT_EQ(node(Role::entry, "Запись 2").value, "запись 2");
     // Parents come before their children.
@@ -150,6 +151,10 @@ TEST(AccessEvents, EachChangeOnceAndNothingForAnUnchangedFrame) {
     next([&] { ui.frame(); });
     EXPECT_TRUE(heard.empty());
 
+    next([&] { ui.click(ui.title_field(1)); });
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back().kind, AccessEventKind::focus_moved);
+    EXPECT_EQ(heard.back().key, node(Role::entry, "Запись 1").key);
     next([&] { ui.click(ui.input_field()); });
     ASSERT_FALSE(heard.empty());
     EXPECT_EQ(heard.back().kind, AccessEventKind::focus_moved);
@@ -160,7 +165,7 @@ TEST(AccessEvents, EachChangeOnceAndNothingForAnUnchangedFrame) {
 
     next([&] { ui.press(Key::enter); });
     EXPECT_TRUE(has(AccessEventKind::added, "новая"));
-    EXPECT_TRUE(has(AccessEventKind::focus_moved, ""));
+    EXPECT_EQ(access_focus(), node(Role::entry, "Новая запись").key);  // ready for the next one
 
     // The list changes after it is laid out: the frame after the click shows the row gone.
     next([&] {
