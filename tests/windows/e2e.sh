@@ -131,8 +131,8 @@ wait_for_file "$data_file.bak" "$original"
 [[ ! -e $data_file.tmp ]] || fail "the temporary file was left behind"
 pass "Ctrl+S rewrote app_data.json beside the .exe, exact bytes; old bytes kept as the backup"
 
-# A record typed in Cyrillic, added with Enter, saved with Ctrl+S.
-xdotool key Tab
+# A record typed in Cyrillic into the input row, which has the keyboard focus from the start,
+# added with Enter, saved with Ctrl+S.
 xdotool type --delay 100 "$typed"
 xdotool key Return
 sleep 0.5

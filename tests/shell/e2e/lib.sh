@@ -32,9 +32,8 @@ type_text() {
     xdotool type --delay 120 "$1"
 }
 
-# Tab puts the keyboard focus into the input row; Enter adds the record.
+# The input row has the keyboard focus from the start and keeps it after Enter adds the record.
 add_record() {
-    xdotool key Tab
     type_text "$1 "
     xdotool key Return
 }
