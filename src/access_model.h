@@ -51,8 +51,8 @@ struct AccessNode {
     std::string value;        // a field's text
     std::uint32_t states = 0;
     std::uint32_t actions = 0;
-    bool live = false;     // its text is announced when it changes (the status bar's messages)
-    AccessPoint min, max;  // its rectangle
+    bool live = false;       // its text is announced when it changes (the status bar's messages)
+    AccessPoint min, max;    // its rectangle
     std::uint32_t item = 0;  // the toolkit's item an action goes to; 0 for none
 
     bool operator==(const AccessNode&) const = default;
