@@ -682,7 +682,11 @@ void serve() {
 
 void start_screen_reader_bridge(std::string_view app_name, ScreenReaderRequest on_request) {
     // Without a bus, asking for one would start D-Bus's autolaunch or wait for a timeout.
-    if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr && std::getenv("AT_SPI_BUS_ADDRESS") == nullptr)
+    const auto given = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && *value != '\0';
+    };
+    if (!given("DBUS_SESSION_BUS_ADDRESS") && !given("AT_SPI_BUS_ADDRESS"))
         return;
     if (bridge != nullptr)
         return;  // GLib's log writer and ATK's root are set once per process

@@ -123,9 +123,9 @@ def main():
         fail(f"the record's field reads {text_of(first[1])!r}")
     wait_for("the panel's children-changed:add", lambda: heard_event("object:children-changed:add", "Записи"))
     wait_for("the typed text as inserted text", lambda: heard_event("object:text-changed:insert", "Новая запись"))
-    # The top bar's save mark is the same label with new words.
-    wait_for("the save mark's new name",
-             lambda: heard_event("object:property-change:accessible-name", "не сохранено", "не сохранено"))
+    # The count above the list is the same label with new words.
+    wait_for("the count's new name",
+             lambda: heard_event("object:property-change:accessible-name", "1 записей", "1 записей"))
 
     # Deleted through its own button: the row leaves the list and is told gone.
     delete = first[2]
