@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# What the screen readers' bridge costs, under a private Xvfb and a private session bus: time from
+# start to the first frame without and with the accessibility bus, CPU per frame while the mouse
+# moves over the window with and without a client listening, and the idle window's CPU with the
+# client connected. Prints figures; never fails on a figure.
+# Usage: bench/shell/screen_reader.sh PATH-TO-BUILT-TAMBRIK
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+bus_launcher=/usr/libexec/at-spi-bus-launcher
+if [[ -z ${TAMBRIK_PRIVATE_BUS:-} ]]; then
+    if ! /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || [[ ! -x $bus_launcher ]] ||
+        ! command -v dbus-run-session >/dev/null; then
+        echo "screen reader figures need pyatspi, at-spi-bus-launcher and dbus-run-session"
+        exit 0
+    fi
+    export TAMBRIK_PRIVATE_BUS=1
+    exec 3>&2
+    exec dbus-run-session -- bash -c 'exec 2>&3 3>&-; exec bash "$0" "$@"' "$0" "$@" 2>/dev/null
+fi
+source "$here/../../tools/x-session.sh"
+cp "$1" "$work/tambrik"
+start_x_server
+ticks_per_second=$(getconf CLK_TCK)
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+
+echo "start, no session bus:         $(env -u DBUS_SESSION_BUS_ADDRESS /usr/bin/python3 "$here/first_frame.py" "$work/tambrik" 5)"
+
+"$bus_launcher" --launch-immediately >/dev/null 2>&1 &
+bus_pid=$!
+client_pid=""
+cleanup_more() {
+    [[ -z $client_pid ]] || kill "$client_pid" 2>/dev/null || true
+    kill "$bus_pid" 2>/dev/null || true
+}
+for _ in $(seq 100); do
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
+        string:org.a11y.Bus 2>/dev/null | grep -q true && break
+    sleep 0.1
+done
+echo "start, accessibility bus:      $(/usr/bin/python3 "$here/first_frame.py" "$work/tambrik" 5)"
+
+# A client as a screen reader is one: it reads the whole tree once and then listens for every
+# event the program sends, until it is killed.
+start_client() {
+    /usr/bin/python3 - >/dev/null 2>&1 <<'PY' &
+import pyatspi
+def walk(node):
+    for child in node:
+        if child is not None:
+            child.name, child.getState()
+            walk(child)
+for app in pyatspi.Registry.getDesktop(0):
+    if app is not None and app.name == "Тамбрик":
+        walk(app)
+def heard(event):
+    pass
+for kind in ("object:", "focus:", "window:"):
+    pyatspi.Registry.registerEventListener(heard, kind)
+pyatspi.Registry.start()
+PY
+    client_pid=$!
+    sleep 2
+}
+
+# CPU ticks over frames of mouse moves across the window (each move is one frame), and 10 s of an
+# idle window.
+mouse_frames=400
+mouse_cpu() {
+    local before after
+    before=$(cpu_ticks "$app_pid")
+    for i in $(seq "$mouse_frames"); do
+        xdotool mousemove --window "$window" $((100 + i % 600)) $((100 + (i * 7) % 400))
+    done
+    after=$(cpu_ticks "$app_pid")
+    awk -v t=$((after - before)) -v n="$mouse_frames" -v hz="$ticks_per_second" \
+        'BEGIN { printf "%d clock ticks over %d mouse moves (a frame each), %.3f ms per move\n", t, n, t * 1000 / hz / n }'
+}
+idle_cpu() {
+    sleep 1
+    local before after
+    before=$(cpu_ticks "$app_pid")
+    sleep 10
+    after=$(cpu_ticks "$app_pid")
+    echo "$((after - before)) clock ticks in 10 s (1 tick = $((1000 / ticks_per_second)) ms)"
+}
+run_program() {
+    env "$@" "$work/tambrik" >/dev/null 2>&1 &
+    app_pid=$!
+    window=$(timeout 20 xdotool search --sync --name '^Тамбрик$' | head -n 1)
+    sleep 1
+}
+stop_program() {
+    kill "$app_pid"
+    wait "$app_pid" 2>/dev/null || true
+    app_pid=""
+}
+
+# A few records, so that the tree holds a list.
+/usr/bin/python3 - "$work/app_data.json" <<'PY'
+import sys
+with open(sys.argv[1], "w", encoding="utf-8") as f:
+    f.write('{"schema": 1, "next_id": 21, "items": [')
+    f.write(",".join('{"id": %d, "title": "Запись номер %d"}' % (i, i) for i in range(1, 21)))
+    f.write('], "dark": true}')
+PY
+
+run_program -u DBUS_SESSION_BUS_ADDRESS
+echo "mouse, no bridge:              $(mouse_cpu)"
+stop_program
+run_program
+echo "mouse, bridge without client:  $(mouse_cpu)"
+start_client
+echo "mouse, bridge with client:     $(mouse_cpu)"
+echo "idle, bridge with client:      $(idle_cpu)"
+stop_program
