@@ -1,7 +1,6 @@
 #include <string>
 
 #include "app.h"
-#include "ui/access.h"
 #include "ui/fonts.h"
 #include "ui/panels.h"
 #include "ui/theme.h"
@@ -29,18 +28,11 @@ void about_window(App& app) {
     if (!app.show_about)
         return;
     bool open = true;
-    // The title bar is drawn by ImGui in the default (body) face.
-    need_glyphs(about_title, ui_font(body_text_size));
     // Placement and size are ImGui's own: a new window is placed by ImGui and fits its contents.
-    constexpr ImGuiWindowFlags flags =
-        ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoNavInputs;
-    if (ImGui::Begin(about_title, &open, flags)) {
-        access_open(Role::dialog, about_title, 0);
-        access_add_window_close_button();
+    const bool began = begin_floating_window(about_title, &open);
+    if (began)
         about_contents();
-        access_close();
-    }
-    ImGui::End();
+    end_floating_window(began);
     if (!open)
         app.show_about = false;
 }

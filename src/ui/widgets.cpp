@@ -224,6 +224,25 @@ FieldResponse text_field(const char* imgui_label, std::string* text, const char*
     return response;
 }
 
+bool begin_floating_window(const char* title, bool* open) {
+    // The title bar is drawn by ImGui in the default (body) face.
+    need_glyphs(title, ui_font(body_text_size));
+    // The keyboard's moves are the program's own (ui/keyboard.cpp), not ImGui's.
+    constexpr ImGuiWindowFlags flags =
+        ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoNavInputs;
+    if (!ImGui::Begin(title, open, flags))
+        return false;
+    access_open(Role::dialog, title, ImGui::GetCurrentWindow()->ID);
+    access_add_window_close_button();
+    return true;
+}
+
+void end_floating_window(bool began) {
+    if (began)
+        access_close();
+    ImGui::End();
+}
+
 Row begin_row(ImVec2 top_left, float width, float height) {
     return Row{top_left.y, height, top_left.x, top_left.x + width};
 }

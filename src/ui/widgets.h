@@ -75,6 +75,15 @@ float text_field_height();
 // `imgui_label` is the field's hidden ImGui label ("##name"); `hint` may be null.
 FieldResponse text_field(const char* imgui_label, std::string* text, const char* hint, float width);
 
+// --- Floating windows ------------------------------------------------------------------------
+
+// A small window over the panels with a close button in its title bar (the about window): ImGui
+// places it and fits it to its contents; it cannot be collapsed or resized. Screen readers know
+// it as a dialog, and the keyboard reaches its close button. Lay out the contents when it returns
+// true; call end_floating_window in any case. `open` turns false when it is closed.
+bool begin_floating_window(const char* title, bool* open);
+void end_floating_window(bool began);
+
 // --- Rows ------------------------------------------------------------------------------------
 
 // One line of widgets, each centred vertically; items go from the left edge rightwards or from
