@@ -142,7 +142,8 @@ void run_focus_keys(App& app, const FrameInput& input) {
     if (!typed.empty() && !text_field_in_use() && at >= 0) {
         const AccessNode& node = tree.nodes[static_cast<std::size_t>(at)];
         const int parent = node.parent;
-        const bool in_a_row = parent >= 0 && tree.nodes[static_cast<std::size_t>(parent)].role == Role::list_item;
+        const bool in_a_row =
+            parent >= 0 && tree.nodes[static_cast<std::size_t>(parent)].role == Role::list_item;
         if (node.role == Role::entry && !in_a_row) {
             ImGuiContext& g = *ImGui::GetCurrentContext();
             g.NavActivateInputId = node.item;

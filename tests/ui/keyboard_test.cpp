@@ -46,7 +46,9 @@ bool editing(std::uint64_t key) {
 }
 
 float relative_luminance(const ImVec4& colour) {
-    const auto linear = [](float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); };
+    const auto linear = [](float c) {
+        return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+    };
     return 0.2126f * linear(colour.x) + 0.7152f * linear(colour.y) + 0.0722f * linear(colour.z);
 }
 
@@ -69,9 +71,12 @@ TEST(Keyboard, TabWalksEveryControlInReadingOrderAndShiftTabWalksBack) {
     ui.frame();
     EXPECT_EQ(focused(), "Новая запись");  // from the start
 
-    const std::vector<std::string> forward = {
-        "Добавить", "Очистить всё", "Запись 1", "Удалить запись «запись 1»", "Запись 2",
-        "Удалить запись «запись 2»", "Сохранить", "Папка", "Тема: тёмная", "О программе", "Новая запись"};
+    const std::vector<std::string> forward = {"Добавить",     "Очистить всё",
+                                              "Запись 1",     "Удалить запись «запись 1»",
+                                              "Запись 2",     "Удалить запись «запись 2»",
+                                              "Сохранить",    "Папка",
+                                              "Тема: тёмная", "О программе",
+                                              "Новая запись"};
     EXPECT_EQ(walk(ui, 11), forward);
 
     std::vector<std::string> backward(forward.rbegin() + 1, forward.rend());
@@ -165,7 +170,7 @@ TEST(Keyboard, EscapeLeavesAFieldWithItsTextAndClosesTheAboutWindow) {
     EXPECT_EQ(ImGui::GetActiveID(), 0u);
     EXPECT_EQ(focused(), "Запись 1");
     EXPECT_EQ(ui.app.items[0].title, "правка");  // ImGui's own Escape would have undone it
-    ui.press(Key::enter);  // back into it
+    ui.press(Key::enter);                        // back into it
     ui.frame();
     EXPECT_TRUE(editing(access_focus()));
 
