@@ -311,6 +311,9 @@ void access_end_frame() {
 }
 
 void access_open(Role role, std::string_view name, std::uint64_t key) {
+    // Containers with no key of their own are known by their role and name.
+    if (key == 0)
+        key = ImHashStr(name.data(), name.size());
     open_container(current_builder(), role, name, mix(2 + static_cast<std::uint64_t>(role), key));
 }
 

@@ -29,7 +29,8 @@ using ::Role;
 void access_begin_frame(std::string_view frame_name);
 void access_end_frame();
 
-// A container around what is laid out until its close: a panel, the list, a record's row.
+// A container around what is laid out until its close: a panel, the list, a record's row. `key`
+// 0 stands for the container's name: one of a kind with a name that stays.
 void access_open(Role role, std::string_view name, std::uint64_t key);
 // `left_to_right`: its controls are read in the order they stand from left to right, whatever
 // the order they were laid out in (a bar laid out from both ends).

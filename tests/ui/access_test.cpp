@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,10 @@ TEST(AccessTree, TheMainScreenByRoleNameAndState) {
     ASSERT_FALSE(tree.nodes.empty());
     EXPECT_EQ(tree.nodes[0].role, Role::frame);
     EXPECT_EQ(tree.nodes[0].name, "Тамбрик");
+    // A key names one node: the bridges keep one object per key.
+    std::set<std::uint64_t> keys;
+    for (const AccessNode& node : tree.nodes)
+        EXPECT_TRUE(keys.insert(node.key).second) << node.name;
 
     struct Expected {
         Role role;
