@@ -442,17 +442,21 @@ const gchar* util_toolkit_version() {
 
 // The text signals for a change from `before` to `after`: only the characters that differ, so that
 // a typed letter is heard as that letter.
+bool inside_character(std::string_view text, std::size_t at) {
+    return at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+}
+
 void emit_text_change(AtkObject* object, std::string_view before, std::string_view after) {
     std::size_t prefix = 0;
     while (prefix < before.size() && prefix < after.size() && before[prefix] == after[prefix])
         ++prefix;
-    while (prefix > 0 && (static_cast<unsigned char>(before[prefix]) & 0xC0) == 0x80)
+    while (prefix > 0 && (inside_character(before, prefix) || inside_character(after, prefix)))
         --prefix;  // back to a character's first byte
     std::size_t suffix = 0;
     while (suffix < before.size() - prefix && suffix < after.size() - prefix &&
            before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
         ++suffix;
-    while (suffix > 0 && (static_cast<unsigned char>(before[before.size() - suffix]) & 0xC0) == 0x80)
+    while (suffix > 0 && inside_character(before, before.size() - suffix))
         --suffix;
     const gint at = char_count(before.substr(0, prefix));
     const std::string removed(before.substr(prefix, before.size() - prefix - suffix));
