@@ -155,7 +155,10 @@ void draw_focus_mark(ImDrawList* list, AccessPoint min, AccessPoint max) {
 // A control of this frame: it takes the focus when the user clicks it, and shows the focus.
 void note_focus(Builder& builder, AccessNode& node, ImDrawList* draw_list) {
     Focus& focus = builder.focus;
-    if (node.item != 0 && node.item == ImGui::GetActiveID() && focus.key != node.key)
+    // A click focuses what it clicks; a press from the keyboard or a screen reader leaves the
+    // focus where it is.
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    if (node.item != 0 && node.item == g.ActiveId && g.ActiveIdSource == ImGuiInputSource_Mouse)
         focus.key = node.key;
     if (node.key != focus.key)
         return;

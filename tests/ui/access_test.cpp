@@ -112,12 +112,14 @@ TEST(AccessTree, TheMainScreenByRoleNameAndState) {
     EXPECT_EQ(find_node(tree, Role::push_button, "×"), nullptr);
 }
 
+// ... and stays the same control: a screen reader holding it hears its new name.
 TEST(AccessTree, TheThemeButtonIsNamedByTheLabelItShows) {
     FrameHarness ui;
     ui.frame();
+    const std::uint64_t key = node(Role::push_button, "Тема: тёмная").key;
     ui.click(ui.find("Тема: тёмная", WidgetKind::button));
     ui.frame();
-    EXPECT_NE(find_node(access_tree(), Role::push_button, "Тема: светлая"), nullptr);
+    EXPECT_EQ(node(Role::push_button, "Тема: светлая").key, key);
     EXPECT_EQ(find_node(access_tree(), Role::push_button, "Тема: тёмная"), nullptr);
 }
 
@@ -202,6 +204,7 @@ TEST(AccessRequests, APressDoesWhatTheUsersOwnPressDoes) {
     EXPECT_EQ(ui.app.items.back().title, "из чтеца");
     EXPECT_EQ(ui.app.items.back().id, 3u);
     EXPECT_TRUE(ui.app.dirty);
+    EXPECT_EQ(access_focus(), node(Role::entry, "Новая запись").key);  // a press moves no focus
 
     const std::uint64_t first_delete = node(Role::push_button, "Удалить запись «запись 1»").key;
     access_request(first_delete, action_press);
@@ -216,6 +219,26 @@ TEST(AccessRequests, APressDoesWhatTheUsersOwnPressDoes) {
     ui.frame();
     ui.frame();
     EXPECT_EQ(ui.app.items.size(), 2u);
+}
+
+// A text from a screen reader arrives as typing would: the input row's text is what "Добавить"
+// adds, and a title set so is one step that Ctrl+Z takes back. A focus request moves the focus.
+TEST(AccessRequests, ANewTextIsTypedAsTheUsersOwnAndTheFocusGoesWhereAsked) {
+    FrameHarness ui;
+    make_records(ui.app, 1);
+    ui.frame();
+    access_request(node(Role::entry, "Новая запись").key, action_set_text, "от чтеца");
+    access_request(node(Role::entry, "Запись 1").key, action_set_text, "новое имя");
+    ui.frame();
+    EXPECT_EQ(ui.app.new_title, "от чтеца");
+    EXPECT_EQ(ui.app.items[0].title, "новое имя");
+    EXPECT_TRUE(ui.app.dirty);
+
+    access_request(node(Role::push_button, "Очистить всё").key, action_focus);
+    ui.frame();
+    EXPECT_EQ(access_focus(), node(Role::push_button, "Очистить всё").key);
+    ui.press(Key::z, mod_ctrl);
+    EXPECT_EQ(ui.app.items[0].title, "запись 1");
 }
 
 }  // namespace

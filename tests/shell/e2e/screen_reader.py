@@ -1,19 +1,17 @@
 #!/usr/bin/python3
 """Drives the program as a screen reader does, through AT-SPI2 (pyatspi), for screen_reader.sh.
 
-Usage: screen_reader.py TOOLS-FOLDER. Finds the application "Тамбрик" and its frame, adds a
+Usage: screen_reader.py. Finds the application "Тамбрик" and its frame, adds a
 record, deletes it, adds another, switches the theme and saves, all through the accessibility
 bus, checking what a listener reads and hears on the way. The data file is checked by the caller.
 Exits with a message on the first thing that does not hold.
 """
-import subprocess
 import sys
 import time
 
 import pyatspi
 from gi.repository import GLib
 
-TOOLS = sys.argv[1]
 heard = []  # (event type, source name, any_data as text)
 
 
@@ -69,12 +67,10 @@ def press(accessible):
 
 
 def type_into(field, text):
-    # Until set_text: the field takes the text as typed keys, after a click where AT-SPI places it.
-    x, y, width, height = field.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    subprocess.run(["xdotool", "mousemove", str(x + width // 2), str(y + height // 2), "click", "1"], check=True)
-    subprocess.run(["/usr/bin/python3", f"{TOOLS}/bind_letters.py", text], check=True)
-    subprocess.run(["xdotool", "type", "--delay", "120", text + " "], check=True)
-    wait_for(f"the field to read {text!r}", lambda: text_of(field).strip() == text)
+    # As a screen reader's user puts text into a field: through EditableText.
+    if not field.queryEditableText().setTextContents(text):
+        fail(f"{field.name}: the new text was refused")
+    wait_for(f"the field to read {text!r}", lambda: text_of(field) == text)
 
 
 def heard_event(kind, source, data=None):
@@ -142,15 +138,21 @@ def main():
     if text_of(second[1]) != "Вторая" or second[1].name != "Запись 2":
         fail(f"the second record's field: {second[1].name!r} reads {text_of(second[1])!r}")
 
-    # The theme button now offers the other theme. (Its key follows its label, so it comes back as
-    # another object and is found again by name.)
+    # The theme button, the same object, now offers the other theme.
     press(theme)
-    wait_for("a button 'Тема: светлая'", lambda: find(frame, pyatspi.ROLE_PUSH_BUTTON, "Тема: светлая"))
-    if find(frame, pyatspi.ROLE_PUSH_BUTTON, "Тема: тёмная") is not None:
-        fail("'Тема: тёмная' is still there")
+    wait_for("the theme button to read 'Тема: светлая'", lambda: theme.name == "Тема: светлая")
+
+    # The focus goes where the client asks, as Tab would take it there.
+    save = find(frame, pyatspi.ROLE_PUSH_BUTTON, "Сохранить")
+    if not field.getState().contains(pyatspi.STATE_FOCUSED):
+        fail("the input row does not have the focus")
+    save.queryComponent().grabFocus()
+    wait_for("'Сохранить' to have the focus", lambda: save.getState().contains(pyatspi.STATE_FOCUSED))
+    if field.getState().contains(pyatspi.STATE_FOCUSED):
+        fail("the input row kept the focus")
 
     # Saving is announced by the status line's new words.
-    press(find(frame, pyatspi.ROLE_PUSH_BUTTON, "Сохранить"))
+    press(save)
     wait_for("'Сохранено' as inserted text",
              lambda: any(t.startswith("object:text-changed:insert") and "Сохранено" in d for t, s, d in heard))
     print("screen_reader.py: all steps held")

@@ -30,7 +30,7 @@ for _ in $(seq 100); do
 done
 
 start_program
-/usr/bin/python3 "$(dirname "$0")/screen_reader.py" "$x_session_tools" || fail "the client's steps"
+/usr/bin/python3 "$(dirname "$0")/screen_reader.py" || fail "the client's steps"
 # "Первая" was added and deleted, "Вторая" added, the theme made light, and all saved.
 wait_for_file "$data_file" $'{\n  "schema": 1,\n  "next_id": 3,\n  "items": [\n    {\n      "id": 2,\n      "title": "Вторая"\n    }\n  ],\n  "dark": false\n}'
 close_window "$window"
