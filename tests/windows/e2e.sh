@@ -42,7 +42,7 @@ headers=$(x86_64-w64-mingw32-objdump -p "$exe")
 grep -qE 'Subsystem[[:space:]]+00000002' <<<"$headers" || fail "not a GUI-subsystem executable"
 if x86_64-w64-mingw32-objdump -h "$exe" | grep -q '\.rsrc'; then fail "the executable carries resources"; fi
 # Only DLLs that every Windows has: no runtime of the compiler is needed beside the .exe.
-system_dlls='^(KERNEL32|USER32|GDI32|SHELL32|OPENGL32|msvcrt|ADVAPI32|IMM32|ole32|WS2_32)\.dll$'
+system_dlls='^(KERNEL32|USER32|GDI32|SHELL32|OPENGL32|msvcrt|ADVAPI32|IMM32|ole32|OLEAUT32|WS2_32)\.dll$'
 while read -r dll; do
     [[ $dll =~ $system_dlls ]] || fail "imports $dll, which Windows does not ship"
 done < <(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers")

@@ -1,0 +1,955 @@
+// The screen readers' bridge on Windows: a UI Automation provider for the main window. The
+// window's procedure is wrapped to answer WM_GETOBJECT with a fragment root; every node of the
+// published tree is a fragment, one COM object per key kept across frames. UI Automation calls
+// the objects on its own threads: they read the last published tree under a mutex and hand
+// requests to on_request, never touching the window's state. Every uiautomationcore.dll function
+// is looked up at run time, so the program starts where the DLL or a function is missing.
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <ole2.h>
+#include <oleauto.h>
+#include <uiautomationcore.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/screen_reader.h"
+#include "platform/screen_reader_uia.h"
+
+// The pattern interfaces, which MinGW-w64's headers lack.
+MIDL_INTERFACE("54fcb24b-e18e-47a2-b4d3-eccbe77599a2")
+IInvokeProvider : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke() = 0;
+};
+MIDL_INTERFACE("c7935180-6fb3-4201-b174-7df73adbf64a")
+IValueProvider : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE SetValue(LPCWSTR val) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Value(BSTR * val) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_IsReadOnly(BOOL * val) = 0;
+};
+MIDL_INTERFACE("2360c714-4bf1-4b26-ba65-9b21316127eb")
+IScrollItemProvider : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE ScrollIntoView() = 0;
+};
+MIDL_INTERFACE("56d00bd0-c4f4-433c-a836-1a52a57e0892")
+IToggleProvider : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Toggle() = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_ToggleState(int* state) = 0;
+};
+
+namespace platform {
+
+namespace {
+
+// From UIAutomationCoreApi.h, whose MinGW-w64 copy does not compile as C++.
+constexpr LONG root_object_id = -25;
+constexpr int append_runtime_id = 3;
+constexpr HRESULT element_not_available = static_cast<HRESULT>(0x80040201);
+constexpr HRESULT not_supported = static_cast<HRESULT>(0x80040204);
+
+// The identifiers this bridge uses (UIAutomationClient.h's values).
+constexpr int invoke_pattern = 10000;
+constexpr int value_pattern = 10002;
+constexpr int toggle_pattern = 10015;
+constexpr int scroll_item_pattern = 10017;
+
+constexpr int bounding_rectangle_property = 30001;
+constexpr int control_type_property = 30003;
+constexpr int name_property = 30005;
+constexpr int has_keyboard_focus_property = 30008;
+constexpr int is_keyboard_focusable_property = 30009;
+constexpr int is_enabled_property = 30010;
+constexpr int automation_id_property = 30011;
+constexpr int help_text_property = 30013;
+constexpr int value_value_property = 30045;
+constexpr int toggle_state_property = 30086;
+constexpr int live_setting_property = 30135;
+
+constexpr int focus_changed_event = 20005;
+constexpr int live_region_changed_event = 20024;
+
+constexpr int button_control = 50000;
+constexpr int check_box_control = 50002;
+constexpr int edit_control = 50004;
+constexpr int list_item_control = 50007;
+constexpr int list_control = 50008;
+constexpr int status_bar_control = 50017;
+constexpr int text_control = 50020;
+constexpr int window_control = 50032;
+constexpr int pane_control = 50033;
+
+constexpr int structure_child_added = 0;
+constexpr int structure_child_removed = 1;
+constexpr int notification_other = 4;
+constexpr int notification_most_recent = 3;
+constexpr int live_polite = 1;
+
+// --- uiautomationcore.dll, looked up at run time --------------------------------------------
+
+struct UiaApi {
+    LRESULT(WINAPI* return_raw_element_provider)(HWND, WPARAM, LPARAM, IRawElementProviderSimple*) = nullptr;
+    HRESULT(WINAPI* host_provider_from_hwnd)(HWND, IRawElementProviderSimple**) = nullptr;
+    HRESULT(WINAPI* raise_automation_event)(IRawElementProviderSimple*, EVENTID) = nullptr;
+    HRESULT(WINAPI* raise_property_changed)
+    (IRawElementProviderSimple*, PROPERTYID, VARIANT, VARIANT) = nullptr;
+    HRESULT(WINAPI* raise_structure_changed)(IRawElementProviderSimple*, int, int*, int) = nullptr;
+    HRESULT(WINAPI* raise_notification)(IRawElementProviderSimple*, int, int, BSTR, BSTR) = nullptr;
+    BOOL(WINAPI* clients_are_listening)() = nullptr;
+    HRESULT(WINAPI* disconnect_provider)(IRawElementProviderSimple*) = nullptr;
+};
+
+template <typename Function>
+void look_up(HMODULE dll, const char* name, Function& function) {
+    function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(dll, name)));
+}
+
+// Wine 8 exports UiaRaiseStructureChangedEvent as a stub that raises an exception when called:
+// it is left out there. Wine is told by its ntdll.
+bool under_wine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+UiaApi load_uia() {
+    UiaApi api;
+    const HMODULE dll = LoadLibraryW(L"uiautomationcore.dll");
+    if (dll == nullptr)
+        return api;
+    look_up(dll, "UiaReturnRawElementProvider", api.return_raw_element_provider);
+    look_up(dll, "UiaHostProviderFromHwnd", api.host_provider_from_hwnd);
+    look_up(dll, "UiaRaiseAutomationEvent", api.raise_automation_event);
+    look_up(dll, "UiaRaiseAutomationPropertyChangedEvent", api.raise_property_changed);
+    if (!under_wine())
+        look_up(dll, "UiaRaiseStructureChangedEvent", api.raise_structure_changed);
+    look_up(dll, "UiaRaiseNotificationEvent", api.raise_notification);  // Windows 10 1709 on
+    look_up(dll, "UiaClientsAreListening", api.clients_are_listening);
+    look_up(dll, "UiaDisconnectProvider", api.disconnect_provider);
+    return api;
+}
+
+UiaApi uia;
+
+std::wstring wide(std::string_view text) {
+    if (text.empty())
+        return {};
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring result(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size);
+    return result;
+}
+
+std::string narrow(const wchar_t* text) {
+    if (text == nullptr || *text == L'\0')
+        return {};
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string result(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, result.data(), size, nullptr, nullptr);
+    result.resize(static_cast<std::size_t>(size - 1));
+    return result;
+}
+
+BSTR bstr(std::string_view text) {
+    const std::wstring w = wide(text);
+    return SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
+}
+
+// A node's identity across frames: its key, and which of the nodes with that key it is.
+struct NodeId {
+    std::uint64_t key = 0;
+    int nth = 0;
+    bool operator<(const NodeId& other) const { return key != other.key ? key < other.key : nth < other.nth; }
+};
+
+struct Element;
+
+// The bridge's state. `guard` covers the model and the objects; the window's procedure and the
+// flags are set on the window's thread.
+struct Bridge {
+    std::mutex guard;
+    AccessTree tree;
+    AccessPoint origin;
+    std::vector<NodeId> ids;              // by node index
+    std::map<NodeId, int> index;          // node by id
+    std::map<NodeId, Element*> elements;  // one reference each
+    Element* root = nullptr;
+    HWND window = nullptr;
+    WNDPROC previous = nullptr;
+    ScreenReaderRequest on_request;
+    std::atomic<bool> asked{false};  // a client has asked for the window's provider
+};
+
+// Kept for the process's life: an object a client still holds may ask it after the bridge stops.
+Bridge* bridge = nullptr;
+std::atomic<bool> running{false};
+
+// The thread that keeps the process's multithreaded COM apartment, in which UI Automation calls
+// the objects from its own threads.
+struct Apartment {
+    std::thread thread;
+    std::mutex guard;
+    std::condition_variable changed;
+    bool ready = false;
+    bool stop = false;
+};
+std::unique_ptr<Apartment> apartment;
+
+void request(std::uint64_t key, std::uint32_t action, std::string text) {
+    ScreenReaderRequest on_request;
+    {
+        const std::lock_guard lock(bridge->guard);
+        on_request = bridge->on_request;
+    }
+    if (on_request)
+        on_request(key, action, std::move(text));
+}
+
+// --- One object per node ------------------------------------------------------------------------
+
+struct Element final : IRawElementProviderSimple,
+                       IRawElementProviderFragment,
+                       IRawElementProviderFragmentRoot,
+                       IInvokeProvider,
+                       IValueProvider,
+                       IScrollItemProvider,
+                       IToggleProvider {
+    std::atomic<ULONG> references{1};
+    NodeId id;
+    bool is_root = false;
+    std::atomic<bool> gone{false};  // left the tree; touched under the bridge's guard
+
+    // The node's index in the current tree, under the guard; -1 when it is gone.
+    int node_index() const {
+        if (gone)
+            return -1;
+        if (is_root)
+            return bridge->tree.nodes.empty() ? -2 : 0;
+        const auto found = bridge->index.find(id);
+        return found == bridge->index.end() ? -1 : found->second;
+    }
+
+    // IUnknown
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+        if (out == nullptr)
+            return E_POINTER;
+        *out = nullptr;
+        if (riid == IID_IUnknown || riid == IID_IRawElementProviderSimple)
+            *out = static_cast<IRawElementProviderSimple*>(this);
+        else if (riid == IID_IRawElementProviderFragment)
+            *out = static_cast<IRawElementProviderFragment*>(this);
+        else if (riid == IID_IRawElementProviderFragmentRoot && is_root)
+            *out = static_cast<IRawElementProviderFragmentRoot*>(this);
+        else
+            return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --references;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+    // IRawElementProviderSimple
+    HRESULT STDMETHODCALLTYPE get_ProviderOptions(ProviderOptions* out) override {
+        if (out == nullptr)
+            return E_POINTER;
+        *out = ProviderOptions_ServerSideProvider;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetPatternProvider(PATTERNID pattern, IUnknown** out) override;
+    HRESULT STDMETHODCALLTYPE GetPropertyValue(PROPERTYID property, VARIANT* out) override;
+    HRESULT STDMETHODCALLTYPE get_HostRawElementProvider(IRawElementProviderSimple** out) override {
+        if (out == nullptr)
+            return E_POINTER;
+        *out = nullptr;
+        HWND window = nullptr;
+        {
+            const std::lock_guard lock(bridge->guard);
+            window = bridge->window;
+        }
+        if (is_root && window != nullptr && uia.host_provider_from_hwnd != nullptr)
+            return uia.host_provider_from_hwnd(window, out);
+        return S_OK;
+    }
+
+    // IRawElementProviderFragment
+    HRESULT STDMETHODCALLTYPE Navigate(NavigateDirection direction,
+                                       IRawElementProviderFragment** out) override;
+    HRESULT STDMETHODCALLTYPE GetRuntimeId(SAFEARRAY** out) override;
+    HRESULT STDMETHODCALLTYPE get_BoundingRectangle(UiaRect* out) override;
+    HRESULT STDMETHODCALLTYPE GetEmbeddedFragmentRoots(SAFEARRAY** out) override {
+        if (out == nullptr)
+            return E_POINTER;
+        *out = nullptr;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetFocus() override { return ask(action_focus, {}); }
+    HRESULT STDMETHODCALLTYPE get_FragmentRoot(IRawElementProviderFragmentRoot** out) override {
+        if (out == nullptr)
+            return E_POINTER;
+        const std::lock_guard lock(bridge->guard);
+        *out = bridge->root;
+        bridge->root->AddRef();
+        return S_OK;
+    }
+
+    // IRawElementProviderFragmentRoot
+    HRESULT STDMETHODCALLTYPE ElementProviderFromPoint(double x, double y,
+                                                       IRawElementProviderFragment** out) override;
+    HRESULT STDMETHODCALLTYPE GetFocus(IRawElementProviderFragment** out) override;
+
+    // Patterns
+    HRESULT STDMETHODCALLTYPE Invoke() override { return ask(action_press, {}); }
+    HRESULT STDMETHODCALLTYPE Toggle() override { return ask(action_press, {}); }
+    HRESULT STDMETHODCALLTYPE get_ToggleState(int* out) override {
+        if (out == nullptr)
+            return E_POINTER;
+        const std::lock_guard lock(bridge->guard);
+        const int at = node_index();
+        if (at < 0)
+            return element_not_available;
+        *out = (bridge->tree.nodes[static_cast<std::size_t>(at)].states & state_checked) != 0 ? 1 : 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetValue(LPCWSTR text) override { return ask(action_set_text, narrow(text)); }
+    HRESULT STDMETHODCALLTYPE get_Value(BSTR* out) override {
+        if (out == nullptr)
+            return E_POINTER;
+        const std::lock_guard lock(bridge->guard);
+        const int at = node_index();
+        if (at < 0)
+            return element_not_available;
+        *out = bstr(bridge->tree.nodes[static_cast<std::size_t>(at)].value);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_IsReadOnly(BOOL* out) override {
+        if (out == nullptr)
+            return E_POINTER;
+        const std::lock_guard lock(bridge->guard);
+        const int at = node_index();
+        if (at < 0)
+            return element_not_available;
+        *out = (bridge->tree.nodes[static_cast<std::size_t>(at)].states & state_editable) == 0;
+        return S_OK;
+    }
+    // The list shows all its rows in one scrolled panel; moving the focus there scrolls it.
+    HRESULT STDMETHODCALLTYPE ScrollIntoView() override { return ask(action_focus, {}); }
+
+    // A request for the window's thread, when the node offers the action.
+    HRESULT ask(std::uint32_t action, std::string text) {
+        std::uint64_t key = 0;
+        {
+            const std::lock_guard lock(bridge->guard);
+            const int at = node_index();
+            if (at < 0)
+                return element_not_available;
+            const AccessNode& node = bridge->tree.nodes[static_cast<std::size_t>(at)];
+            if ((node.actions & action) == 0)
+                return action == action_focus ? S_OK : not_supported;
+            key = node.key;
+        }
+        request(key, action, std::move(text));
+        return S_OK;
+    }
+};
+
+// The object of node `at`, created when first asked for; under the guard. Not referenced.
+Element* element_at(int at) {
+    if (at == 0)
+        return bridge->root;
+    const NodeId id = bridge->ids[static_cast<std::size_t>(at)];
+    Element*& element = bridge->elements[id];
+    if (element == nullptr) {
+        element = new Element;
+        element->id = id;
+    }
+    return element;
+}
+
+int control_type(Role role) {
+    switch (role) {
+        case Role::frame:
+        case Role::dialog:
+            return window_control;
+        case Role::panel:
+            return pane_control;
+        case Role::push_button:
+            return button_control;
+        case Role::check_box:
+            return check_box_control;
+        case Role::entry:
+            return edit_control;
+        case Role::label:
+            return text_control;
+        case Role::list:
+            return list_control;
+        case Role::list_item:
+            return list_item_control;
+        case Role::status_bar:
+            return status_bar_control;
+    }
+    return pane_control;
+}
+
+VARIANT string_variant(std::string_view text) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_BSTR;
+    v.bstrVal = bstr(text);
+    return v;
+}
+
+HRESULT Element::GetPatternProvider(PATTERNID pattern, IUnknown** out) {
+    if (out == nullptr)
+        return E_POINTER;
+    *out = nullptr;
+    const std::lock_guard lock(bridge->guard);
+    const int at = node_index();
+    if (at == -1)
+        return element_not_available;
+    if (at < 0)
+        return S_OK;
+    const AccessNode& node = bridge->tree.nodes[static_cast<std::size_t>(at)];
+    if (pattern == invoke_pattern && (node.actions & action_press) && node.role != Role::check_box)
+        *out = static_cast<IInvokeProvider*>(this);
+    else if (pattern == toggle_pattern && (node.actions & action_press) && node.role == Role::check_box)
+        *out = static_cast<IToggleProvider*>(this);
+    else if (pattern == value_pattern && node.role == Role::entry)
+        *out = static_cast<IValueProvider*>(this);
+    else if (pattern == scroll_item_pattern && node.role == Role::list_item)
+        *out = static_cast<IScrollItemProvider*>(this);
+    if (*out != nullptr)
+        AddRef();
+    return S_OK;
+}
+
+HRESULT Element::GetPropertyValue(PROPERTYID property, VARIANT* out) {
+    if (out == nullptr)
+        return E_POINTER;
+    VariantInit(out);
+    const std::lock_guard lock(bridge->guard);
+    const int at = node_index();
+    if (at == -1)
+        return element_not_available;
+    if (at < 0)
+        return S_OK;  // the window before its first frame: the host tells about it
+    const AccessNode& node = bridge->tree.nodes[static_cast<std::size_t>(at)];
+    const auto flag = [&](bool value) {
+        out->vt = VT_BOOL;
+        out->boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
+    };
+    switch (property) {
+        case control_type_property:
+            out->vt = VT_I4;
+            out->lVal = control_type(node.role);
+            break;
+        case name_property:
+            *out = string_variant(node.name);
+            break;
+        case help_text_property:
+            if (!node.description.empty())
+                *out = string_variant(node.description);
+            break;
+        case automation_id_property: {
+            // The key, which stays the same while the control does.
+            char text[32];
+            wsprintfA(text, "%08lx%08lx", static_cast<unsigned long>(node.key >> 32),
+                      static_cast<unsigned long>(node.key & 0xffffffffu));
+            *out = string_variant(text);
+            break;
+        }
+        case has_keyboard_focus_property:
+            flag((node.states & state_focused) != 0);
+            break;
+        case is_keyboard_focusable_property:
+            flag((node.states & state_focusable) != 0);
+            break;
+        case is_enabled_property:
+            flag(true);
+            break;
+        case value_value_property:
+            if (node.role == Role::entry)
+                *out = string_variant(node.value);
+            break;
+        case toggle_state_property:
+            if (node.role == Role::check_box) {
+                out->vt = VT_I4;
+                out->lVal = (node.states & state_checked) != 0 ? 1 : 0;
+            }
+            break;
+        case live_setting_property:
+            if (node.live) {
+                out->vt = VT_I4;
+                out->lVal = live_polite;
+            }
+            break;
+        default:
+            break;
+    }
+    return S_OK;
+}
+
+HRESULT Element::Navigate(NavigateDirection direction, IRawElementProviderFragment** out) {
+    if (out == nullptr)
+        return E_POINTER;
+    *out = nullptr;
+    const std::lock_guard lock(bridge->guard);
+    const int at = node_index();
+    if (at == -1)
+        return element_not_available;
+    if (at < 0)
+        return S_OK;
+    const std::vector<AccessNode>& nodes = bridge->tree.nodes;
+    const int count = static_cast<int>(nodes.size());
+    const int parent = nodes[static_cast<std::size_t>(at)].parent;
+    const auto parent_of = [&](int i) { return nodes[static_cast<std::size_t>(i)].parent; };
+    int found = -1;
+    switch (direction) {
+        case NavigateDirection_Parent:
+            found = parent;
+            break;
+        case NavigateDirection_FirstChild:
+            for (int i = at + 1; i < count && found < 0; ++i)
+                if (parent_of(i) == at)
+                    found = i;
+            break;
+        case NavigateDirection_LastChild:
+            for (int i = count - 1; i > at && found < 0; --i)
+                if (parent_of(i) == at)
+                    found = i;
+            break;
+        case NavigateDirection_NextSibling:
+            if (parent >= 0)
+                for (int i = at + 1; i < count && found < 0; ++i)
+                    if (parent_of(i) == parent)
+                        found = i;
+            break;
+        case NavigateDirection_PreviousSibling:
+            if (parent >= 0)
+                for (int i = at - 1; i > parent && found < 0; --i)
+                    if (parent_of(i) == parent)
+                        found = i;
+            break;
+    }
+    if (found >= 0) {
+        Element* element = element_at(found);
+        element->AddRef();
+        *out = static_cast<IRawElementProviderFragment*>(element);
+    }
+    return S_OK;
+}
+
+HRESULT Element::GetRuntimeId(SAFEARRAY** out) {
+    if (out == nullptr)
+        return E_POINTER;
+    *out = nullptr;
+    if (is_root)
+        return S_OK;  // the window's own, from its host
+    {
+        const std::lock_guard lock(bridge->guard);
+        if (node_index() < 0)
+            return element_not_available;
+    }
+    const int parts[] = {append_runtime_id, static_cast<int>(id.key & 0x7fffffff),
+                         static_cast<int>((id.key >> 31) & 0x7fffffff),
+                         static_cast<int>(id.key >> 62) | (id.nth << 2)};
+    SAFEARRAY* array = SafeArrayCreateVector(VT_I4, 0, 4);
+    if (array == nullptr)
+        return E_OUTOFMEMORY;
+    for (LONG i = 0; i < 4; ++i)
+        SafeArrayPutElement(array, &i, const_cast<int*>(&parts[i]));
+    *out = array;
+    return S_OK;
+}
+
+HRESULT Element::get_BoundingRectangle(UiaRect* out) {
+    if (out == nullptr)
+        return E_POINTER;
+    *out = UiaRect{};
+    const std::lock_guard lock(bridge->guard);
+    const int at = node_index();
+    if (at == -1)
+        return element_not_available;
+    if (at < 0)
+        return S_OK;
+    const AccessNode& node = bridge->tree.nodes[static_cast<std::size_t>(at)];
+    out->left = bridge->origin.x + node.min.x;
+    out->top = bridge->origin.y + node.min.y;
+    out->width = node.max.x - node.min.x;
+    out->height = node.max.y - node.min.y;
+    return S_OK;
+}
+
+HRESULT Element::ElementProviderFromPoint(double x, double y, IRawElementProviderFragment** out) {
+    if (out == nullptr)
+        return E_POINTER;
+    *out = nullptr;
+    const std::lock_guard lock(bridge->guard);
+    const std::vector<AccessNode>& nodes = bridge->tree.nodes;
+    const double cx = x - bridge->origin.x;
+    const double cy = y - bridge->origin.y;
+    // The last node in reading order that holds the point is the innermost one.
+    int found = -1;
+    for (int i = 0; i < static_cast<int>(nodes.size()); ++i) {
+        const AccessNode& node = nodes[static_cast<std::size_t>(i)];
+        if (cx >= node.min.x && cx < node.max.x && cy >= node.min.y && cy < node.max.y)
+            found = i;
+    }
+    if (found >= 0) {
+        Element* element = element_at(found);
+        element->AddRef();
+        *out = static_cast<IRawElementProviderFragment*>(element);
+    }
+    return S_OK;
+}
+
+HRESULT Element::GetFocus(IRawElementProviderFragment** out) {
+    if (out == nullptr)
+        return E_POINTER;
+    *out = nullptr;
+    const std::lock_guard lock(bridge->guard);
+    const std::vector<AccessNode>& nodes = bridge->tree.nodes;
+    for (int i = 1; i < static_cast<int>(nodes.size()); ++i) {
+        if (nodes[static_cast<std::size_t>(i)].states & state_focused) {
+            Element* element = element_at(i);
+            element->AddRef();
+            *out = static_cast<IRawElementProviderFragment*>(element);
+            break;
+        }
+    }
+    return S_OK;
+}
+
+// --- The window --------------------------------------------------------------------------------
+
+LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_GETOBJECT && static_cast<LONG>(lparam) == root_object_id &&
+        uia.return_raw_element_provider != nullptr) {
+        // The tree is built only once somebody asks: the first question wakes the window, whose
+        // next frame publishes it.
+        if (!bridge->asked.exchange(true))
+            request(0, 0, {});
+        return uia.return_raw_element_provider(window, wparam, lparam, bridge->root);
+    }
+    return CallWindowProcW(bridge->previous, window, message, wparam, lparam);
+}
+
+struct FindWindow {
+    DWORD process = 0;
+    std::wstring title;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK look_at_window(HWND window, LPARAM data) {
+    auto& find = *reinterpret_cast<FindWindow*>(data);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process != find.process)
+        return TRUE;
+    wchar_t title[256];
+    const int length = GetWindowTextW(window, title, 256);
+    if (find.title == std::wstring_view(title, static_cast<std::size_t>(length))) {
+        find.found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void start_apartment() {
+    apartment = std::make_unique<Apartment>();
+    Apartment& a = *apartment;
+    try {
+        a.thread = std::thread([&a] {
+            const HRESULT status = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+            std::unique_lock lock(a.guard);
+            a.ready = true;
+            a.changed.notify_all();
+            a.changed.wait(
+                lock, [&] { return a.stop; });
+            if (SUCCEEDED(status))
+                CoUninitialize();
+        });
+    } catch (const std::system_error&) {
+        apartment.reset();
+        return;
+    }
+    std::unique_lock lock(a.guard);
+    a.changed.wait(lock, [&] { return a.ready; });
+}
+
+void stop_apartment() {
+    if (!apartment)
+        return;
+    {
+        const std::lock_guard lock(apartment->guard);
+        apartment->stop = true;
+        apartment->changed.notify_all();
+    }
+    apartment->thread.join();
+    apartment.reset();
+}
+
+// Takes the frame's tree in; what left it is marked gone and its reference returned in `dropped`.
+void take_frame(ScreenReaderFrame& frame, std::vector<Element*>& dropped) {
+    bridge->tree = std::move(frame.tree);
+    bridge->origin = frame.window_origin;
+    bridge->ids.clear();
+    bridge->index.clear();
+    std::map<std::uint64_t, int> seen;
+    for (std::size_t i = 0; i < bridge->tree.nodes.size(); ++i) {
+        const std::uint64_t key = bridge->tree.nodes[i].key;
+        const NodeId id{key, seen[key]++};
+        bridge->ids.push_back(id);
+        bridge->index[id] = static_cast<int>(i);
+    }
+    for (auto it = bridge->elements.begin(); it != bridge->elements.end();) {
+        if (bridge->index.count(it->first) == 0) {
+            it->second->gone = true;
+            dropped.push_back(it->second);
+            it = bridge->elements.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// An event to raise once the guard is let go: UI Automation may call back into the objects.
+enum class Tell : std::uint8_t { focus, value, added, removed, announced, name };
+
+struct Raise {
+    Element* element = nullptr;  // referenced
+    Tell what = Tell::focus;
+    std::string text;
+    std::string old_text;
+    std::vector<int> runtime_id;  // of a removed node, raised on its parent
+};
+
+std::vector<int> runtime_id_of(NodeId id) {
+    return {append_runtime_id, static_cast<int>(id.key & 0x7fffffff),
+            static_cast<int>((id.key >> 31) & 0x7fffffff), static_cast<int>(id.key >> 62) | (id.nth << 2)};
+}
+
+void raise_property(IRawElementProviderSimple* simple, int property, std::string_view before,
+                    std::string_view now) {
+    if (uia.raise_property_changed == nullptr)
+        return;
+    VARIANT old_value = string_variant(before);
+    VARIANT new_value = string_variant(now);
+    uia.raise_property_changed(simple, property, old_value, new_value);
+    VariantClear(&old_value);
+    VariantClear(&new_value);
+}
+
+void raise(Raise& event) {
+    auto* simple = static_cast<IRawElementProviderSimple*>(event.element);
+    switch (event.what) {
+        case Tell::focus:
+            if (uia.raise_automation_event != nullptr)
+                uia.raise_automation_event(simple, focus_changed_event);
+            break;
+        case Tell::value:
+            raise_property(simple, value_value_property, event.old_text, event.text);
+            break;
+        case Tell::name:
+            raise_property(simple, name_property, event.old_text, event.text);
+            break;
+        case Tell::added:
+            if (uia.raise_structure_changed != nullptr)
+                uia.raise_structure_changed(simple, structure_child_added, nullptr, 0);
+            break;
+        case Tell::removed:
+            if (uia.raise_structure_changed != nullptr)
+                uia.raise_structure_changed(simple, structure_child_removed, event.runtime_id.data(),
+                                            static_cast<int>(event.runtime_id.size()));
+            break;
+        case Tell::announced:
+            if (uia.raise_notification != nullptr) {
+                BSTR text = bstr(event.text);
+                BSTR activity = SysAllocString(L"tambrik-notice");
+                uia.raise_notification(simple, notification_other, notification_most_recent, text, activity);
+                SysFreeString(activity);
+                SysFreeString(text);
+            } else if (uia.raise_automation_event != nullptr) {
+                uia.raise_automation_event(simple, live_region_changed_event);
+            }
+            break;
+    }
+}
+
+// The events of a frame whose tree has just been taken in; `before` is the tree it replaced, with
+// its ids. Under the guard.
+std::vector<Raise> events_of(const std::vector<AccessEvent>& events, const AccessTree& before,
+                             const std::vector<NodeId>& before_ids) {
+    std::vector<Raise> raises;
+    const auto add = [&](int at, Raise raise) {
+        raise.element = element_at(at);
+        raise.element->AddRef();
+        raises.push_back(std::move(raise));
+    };
+    const auto index_of_key = [&](std::uint64_t key) {
+        const auto found = bridge->index.find(NodeId{key, 0});
+        return found == bridge->index.end() ? -1 : found->second;
+    };
+    for (const AccessEvent& event : events) {
+        switch (event.kind) {
+            case AccessEventKind::focus_moved:
+                if (event.key != 0 && index_of_key(event.key) > 0)
+                    add(index_of_key(event.key), {nullptr, Tell::focus, {}, {}, {}});
+                break;
+            case AccessEventKind::text_changed:
+                if (index_of_key(event.key) > 0)
+                    add(index_of_key(event.key), {nullptr, Tell::value, event.text, {}, {}});
+                break;
+            case AccessEventKind::added:
+                if (index_of_key(event.key) > 0)
+                    add(index_of_key(event.key), {nullptr, Tell::added, {}, {}, {}});
+                break;
+            case AccessEventKind::announced:
+                if (index_of_key(event.key) >= 0)
+                    add(index_of_key(event.key), {nullptr, Tell::announced, event.text, {}, {}});
+                break;
+            case AccessEventKind::removed:
+                // Told on the parent that is still there, with the gone node's runtime id.
+                for (std::size_t i = 0; i < before.nodes.size(); ++i) {
+                    if (before.nodes[i].key != event.key)
+                        continue;
+                    const int parent = before.nodes[i].parent;
+                    const auto still =
+                        bridge->index.find(before_ids[static_cast<std::size_t>(parent < 0 ? 0 : parent)]);
+                    add(still == bridge->index.end() ? 0 : still->second,
+                        {nullptr, Tell::removed, {}, {}, runtime_id_of(before_ids[i])});
+                    break;
+                }
+                break;
+        }
+    }
+    // Names changed on objects a client has seen: the theme button's, a record's row.
+    for (std::size_t i = 0; i < before.nodes.size(); ++i) {
+        if (bridge->elements.count(before_ids[i]) == 0)
+            continue;
+        const auto found = bridge->index.find(before_ids[i]);
+        if (found == bridge->index.end())
+            continue;
+        const std::string& name = bridge->tree.nodes[static_cast<std::size_t>(found->second)].name;
+        if (name != before.nodes[i].name)
+            add(found->second, {nullptr, Tell::name, name, before.nodes[i].name, {}});
+    }
+    return raises;
+}
+
+}  // namespace
+
+void start_screen_reader_bridge(std::string_view app_name, ScreenReaderRequest on_request) {
+    if (running)
+        return;
+    if (uia.return_raw_element_provider == nullptr)
+        uia = load_uia();
+    if (uia.return_raw_element_provider == nullptr)
+        return;
+    FindWindow find{GetCurrentProcessId(), wide(app_name), nullptr};
+    EnumWindows(look_at_window, reinterpret_cast<LPARAM>(&find));
+    if (find.found == nullptr)
+        return;
+    if (bridge == nullptr) {
+        bridge = new Bridge;
+        bridge->root = new Element;
+        bridge->root->is_root = true;
+    }
+    {
+        const std::lock_guard lock(bridge->guard);
+        bridge->on_request = std::move(on_request);
+        bridge->window = find.found;
+        bridge->root->gone = false;
+    }
+    start_apartment();
+    bridge->previous = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(find.found, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(window_procedure)));
+    running = true;
+}
+
+bool screen_reader_bridge_running() {
+    return running && bridge->asked;
+}
+
+void publish_to_screen_readers(ScreenReaderFrame frame) {
+    if (!running)
+        return;
+    std::vector<Element*> dropped;
+    std::vector<Raise> raises;
+    {
+        const std::lock_guard lock(bridge->guard);
+        const AccessTree before = std::move(bridge->tree);
+        const std::vector<NodeId> before_ids = std::move(bridge->ids);
+        const std::vector<AccessEvent> events = std::move(frame.events);
+        take_frame(frame, dropped);
+        if (uia.clients_are_listening == nullptr || uia.clients_are_listening())
+            raises = events_of(events, before, before_ids);
+    }
+    for (Raise& event : raises) {
+        raise(event);
+        event.element->Release();
+    }
+    for (Element* element : dropped) {
+        if (uia.disconnect_provider != nullptr)
+            uia.disconnect_provider(static_cast<IRawElementProviderSimple*>(element));
+        element->Release();
+    }
+}
+
+void stop_screen_reader_bridge() {
+    if (!running)
+        return;
+    running = false;
+    HWND window = nullptr;
+    std::vector<Element*> dropped;
+    {
+        const std::lock_guard lock(bridge->guard);
+        window = bridge->window;
+        bridge->window = nullptr;
+        bridge->on_request = nullptr;
+        bridge->tree.nodes.clear();
+        bridge->ids.clear();
+        bridge->index.clear();
+        for (auto& [id, element] : bridge->elements) {
+            element->gone = true;
+            dropped.push_back(element);
+        }
+        bridge->elements.clear();
+        bridge->root->gone = true;
+    }
+    if (reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC)) == window_procedure)
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(bridge->previous));
+    // Tells UI Automation to let go of what it was handed for the window.
+    uia.return_raw_element_provider(window, 0, 0, nullptr);
+    for (Element* element : dropped)
+        element->Release();
+    bridge->asked = false;
+    stop_apartment();
+}
+
+// --- For the tests -------------------------------------------------------------------------------
+
+IRawElementProviderSimple* screen_reader_root_provider() {
+    if (!running)
+        return nullptr;
+    bridge->asked = true;
+    bridge->root->AddRef();
+    return static_cast<IRawElementProviderSimple*>(bridge->root);
+}
+
+}  // namespace platform
