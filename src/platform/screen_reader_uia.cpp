@@ -29,27 +29,6 @@
 #include "platform/screen_reader.h"
 #include "platform/screen_reader_uia.h"
 
-// The pattern interfaces, which MinGW-w64's headers lack.
-MIDL_INTERFACE("54fcb24b-e18e-47a2-b4d3-eccbe77599a2")
-IInvokeProvider : public IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE Invoke() = 0;
-};
-MIDL_INTERFACE("c7935180-6fb3-4201-b174-7df73adbf64a")
-IValueProvider : public IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE SetValue(LPCWSTR val) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_Value(BSTR * val) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_IsReadOnly(BOOL * val) = 0;
-};
-MIDL_INTERFACE("2360c714-4bf1-4b26-ba65-9b21316127eb")
-IScrollItemProvider : public IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE ScrollIntoView() = 0;
-};
-MIDL_INTERFACE("56d00bd0-c4f4-433c-a836-1a52a57e0892")
-IToggleProvider : public IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE Toggle() = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_ToggleState(int* state) = 0;
-};
-
 namespace platform {
 
 namespace {
@@ -251,6 +230,14 @@ struct Element final : IRawElementProviderSimple,
             *out = static_cast<IRawElementProviderFragment*>(this);
         else if (riid == IID_IRawElementProviderFragmentRoot && is_root)
             *out = static_cast<IRawElementProviderFragmentRoot*>(this);
+        else if (riid == __uuidof(IInvokeProvider))
+            *out = static_cast<IInvokeProvider*>(this);
+        else if (riid == __uuidof(IValueProvider))
+            *out = static_cast<IValueProvider*>(this);
+        else if (riid == __uuidof(IScrollItemProvider))
+            *out = static_cast<IScrollItemProvider*>(this);
+        else if (riid == __uuidof(IToggleProvider))
+            *out = static_cast<IToggleProvider*>(this);
         else
             return E_NOINTERFACE;
         AddRef();

@@ -21,9 +21,11 @@ wineserver=/usr/lib/wine/wineserver
 export WINE=$wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/tambrik-wine.XXXXXX")
 export WINEPREFIX
+xvfb_pid=""
 cleanup() {
     "$wineserver" -k 2>/dev/null || true
     "$wineserver" -w 2>/dev/null || true
+    if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
     rm -rf "$WINEPREFIX"
 }
 trap cleanup EXIT
@@ -34,6 +36,17 @@ echo "windows: creating the Wine prefix ($((SECONDS - started)) s so far)"
 # The system fonts and fallback faces the program and the tests look for; Wine ships none of
 # them, so Debian's fonts stand in for them.
 tools/windows/stand-in-fonts.sh "$WINEPREFIX"
+
+# The screen readers' tests open a window, which Wine does only on a display: the test programs
+# get an X server of their own.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$WINEPREFIX/display" >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [[ $(head -n 1 "$WINEPREFIX/display" 2>/dev/null) =~ ^[0-9]+$ ]] && break
+    sleep 0.1
+done
+DISPLAY=":$(head -n 1 "$WINEPREFIX/display")"
+export DISPLAY
 
 passed=0
 failed=0
@@ -83,6 +96,18 @@ else
     passed=$((passed + $(grep -c '^ok: ' "$e2e_output")))
     failed=$((failed + 1))
     failures+=("e2e")
+fi
+rm -f "$e2e_output"
+
+echo "windows: screen readers through UI Automation under Wine in Xvfb ($((SECONDS - started)) s so far)"
+e2e_output=$(mktemp)
+if tests/windows/screen_reader_e2e.sh build-win/src/tambrik.exe build-win/tests/windows/uia_client.exe 2>&1 |
+    tee "$e2e_output"; then
+    passed=$((passed + $(grep -c '^ok: ' "$e2e_output")))
+else
+    passed=$((passed + $(grep -c '^ok: ' "$e2e_output")))
+    failed=$((failed + 1))
+    failures+=("screen_reader_e2e")
 fi
 rm -f "$e2e_output"
 

@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# tambrik.exe's UI Automation provider under Wine in Xvfb, read by uia_client.exe as a screen
+# reader reads it from another process: the window's tree with its control types, names, keyboard
+# focus and automation ids. A journey by keyboard alone (Tab, Shift+Tab, Space, Enter, Escape),
+# the focus read through the client after each key: records added (each row's cells checked) and
+# deleted, a field left, the theme switched (the button's new name), the about window opened and
+# closed, Сохранить pressed; app_data.json's exact bytes at the end. Wine 8's client has no call
+# for a pattern's method (Invoke, SetValue) and reads neither rectangles nor values: those are
+# checked in-process by windows_tests (screen_reader_test.cpp).
+# Usage: screen_reader_e2e.sh path/to/tambrik.exe path/to/uia_client.exe
+# Needs WINEPREFIX (a prefix that wineboot has created, with the stand-in fonts); WINE names the
+# wine64 binary.
+set -euo pipefail
+
+exe=$(realpath "$1")
+client=$(realpath "$2")
+wine=${WINE:-/usr/lib/wine/wine64}
+wineserver=$(dirname "$wine")/wineserver
+: "${WINEPREFIX:?WINEPREFIX must name a created Wine prefix}"
+export WINEDEBUG=-all
+
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../../tools/x-session.sh"
+cleanup_more() { "$wineserver" -k 2>/dev/null || true; }
+checks=0
+pass() {
+    checks=$((checks + 1))
+    echo "ok: $*"
+}
+
+# Waits until the file holds exactly the expected bytes.
+wait_for_file() {
+    local file=$1 expected=$2
+    for _ in $(seq 100); do
+        cmp -s "$file" <(printf '%s' "$expected") && return 0
+        sleep 0.1
+    done
+    echo "--- expected:" >&2
+    printf '%s\n' "$expected" >&2
+    echo "--- found:" >&2
+    cat "$file" >&2 || true
+    fail "$(basename "$file") does not hold the expected bytes"
+}
+
+start_x_server
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -w
+# The letters typed, on keys of their own before Wine reads the keyboard map.
+/usr/bin/python3 "$here/../../tools/bind_letters.py" "ПерваяВтораяТретья" || fail "could not bind the letters to keys"
+
+# Starts tambrik.exe in a new folder $1 and waits for its window.
+start_in() {
+    folder=$1
+    mkdir -p "$folder"
+    cp "$exe" "$folder/tambrik.exe"
+    data_file=$folder/app_data.json
+    (cd "$folder" && exec "$wine" tambrik.exe >"$work/stdout" 2>"$work/stderr") &
+    app_pid=$!
+    window=$(timeout 60 xdotool search --sync --name '^Тамбрик$' | head -n 1) || fail "no window titled Тамбрик"
+    for _ in $(seq 100); do
+        xwininfo -id "$window" | grep -q 'Map State: IsViewable' && break
+        sleep 0.1
+    done
+    xdotool windowfocus --sync "$window" || fail "could not focus the window"
+    sleep 0.5
+}
+
+# The tree as the client reads it: depth|control type|name|value|focus|left|top|width|height|id.
+tree=""
+read_tree() {
+    tree=$("$wine" "$client" 2>"$work/client_stderr" | tr -d '\r') || fail "the client: $(cat "$work/client_stderr")"
+}
+# Reads the tree until a line of it matches the extended regular expression (up to 20 s).
+wait_for_line() {
+    local pattern=$1 what=$2
+    for _ in $(seq 40); do
+        read_tree
+        grep -qE "$pattern" <<<"$tree" && return 0
+        sleep 0.5
+    done
+    printf '%s\n' "$tree" >&2
+    fail "no $what in the tree"
+}
+wait_for_no_line() {
+    local pattern=$1 what=$2
+    for _ in $(seq 40); do
+        read_tree
+        grep -qE "$pattern" <<<"$tree" || return 0
+        sleep 0.5
+    done
+    printf '%s\n' "$tree" >&2
+    fail "$what still in the tree"
+}
+# The control types' numbers in UI Automation.
+button=50000 edit=50004 list_item=50007 list=50008 text=50020 window_type=50032
+# The automation id of the element of that control type and name.
+id_of() {
+    awk -F'|' -v t="$1" -v n="$2" '$2 == t && $3 == n { print $NF }' <<<"$tree" | head -n 1
+}
+
+start_in "$work/Тамбрик чтец"
+# Presses the keys, then waits until the element with the keyboard focus is the named one.
+keys_then_focus() {
+    local wanted=$1
+    shift
+    xdotool key --delay 150 "$@"
+    wait_for_line "^[0-9]+\|[0-9]+\|$wanted\|[^|]*\|1\|" "focus on '$wanted' after $*"
+}
+wait_for_line "^2\|$edit\|Новая запись\|[^|]*\|1\|" "input row 'Новая запись' with the keyboard focus at start"
+grep -qE "^0\|$window_type\|Тамбрик\|" <<<"$tree" || fail "the root is not the window 'Тамбрик': $(head -n 1 <<<"$tree")"
+grep -qE "^2\|$button\|Добавить\|" <<<"$tree" || fail "no button 'Добавить'"
+grep -qE "^2\|$button\|Тема: тёмная\|" <<<"$tree" || fail "no button 'Тема: тёмная'"
+grep -qE "\|$list_item\|" <<<"$tree" && fail "a record's row before any record"
+add_id=$(id_of $button "Добавить")
+pass "the tree through UI Automation: the window, its panels, the input row with the keyboard focus, the buttons"
+
+xdotool type --delay 100 "Первая"
+keys_then_focus "Добавить" Tab
+keys_then_focus "Добавить" space
+# The row of the record added: its number, its title's field and its delete button; the list comes
+# with it, and "Добавить" is the same element as before.
+wait_for_line "\|$list_item\|Первая\|" "row 'Первая'"
+grep -qE "\|$list\|Список записей\|" <<<"$tree" || fail "no list 'Список записей'"
+row=$(grep -A3 -E "\|$list_item\|Первая\|" <<<"$tree" | cut -d'|' -f2-3)
+[[ $row == "$list_item|Первая"$'\n'"$text|1"$'\n'"$edit|Запись 1"$'\n'"$button|Удалить запись «Первая»" ]] ||
+    fail "the row holds: $row"
+[[ $(id_of $button "Добавить") == "$add_id" ]] || fail "'Добавить' changed its automation id"
+pass "a record added: its row with its cells in the tree, the button's automation id kept"
+keys_then_focus "Новая запись" shift+Tab
+xdotool type --delay 100 "Вторая"
+keys_then_focus "Новая запись" Return
+xdotool type --delay 100 "Третья"
+keys_then_focus "Новая запись" Return
+keys_then_focus "Удалить запись «Вторая»" Tab Tab Tab Tab Tab Tab
+keys_then_focus "Удалить запись «Третья»" space
+keys_then_focus "Запись 3" shift+Tab
+keys_then_focus "Запись 3" Escape
+keys_then_focus "Тема: тёмная" Tab Tab Tab Tab
+keys_then_focus "Тема: светлая" Return
+grep -qE "\|$button\|Тема: тёмная\|" <<<"$tree" && fail "the theme button kept its old name"
+keys_then_focus "Закрыть" Tab space
+grep -qE "\|$window_type\|О программе\|" <<<"$tree" || fail "the about window is not in the tree"
+keys_then_focus "О программе" Escape
+keys_then_focus "Сохранить" shift+Tab shift+Tab shift+Tab
+xdotool key Return
+wait_for_file "$data_file" $'{\n  "schema": 1,\n  "next_id": 4,\n  "items": [\n    {\n      "id": 1,\n      "title": "Первая"\n    },\n    {\n      "id": 3,\n      "title": "Третья"\n    }\n  ],\n  "dark": false\n}'
+pass "by keyboard alone, the focus followed through UI Automation after each key: records added and deleted, the theme switched, the about window opened and closed, saved: exact bytes"
+
+close_window "$window"
+[[ $exit_status -eq 0 ]] || fail "exit status $exit_status after the window was closed"
+echo "screen readers under Wine: $checks passed, 0 failed"
