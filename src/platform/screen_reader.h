@@ -2,7 +2,8 @@
 // The bridge to the system's screen readers: it serves the window's accessibility tree
 // (access_model.h) to them, tells them the frame's events, and hands their requests (press this
 // button, put this text in that field) back to the window's thread. On Linux it speaks AT-SPI2
-// (ATK with atk-bridge) from a thread of its own; elsewhere it does nothing yet.
+// (ATK with atk-bridge) from a thread of its own; on Windows it is a UI Automation provider for the
+// window, answering on UI Automation's threads.
 
 #include <cstdint>
 #include <functional>
@@ -21,10 +22,13 @@ using ScreenReaderRequest = std::function<void(std::uint64_t key, std::uint32_t 
 
 // Starts the bridge when the session has a bus that screen readers listen on. Where there is none
 // (no session bus, no accessibility bus) it returns at once, starts nothing, waits on no timeout
-// and prints nothing. The frame is named `app_name`, as the application is.
+// and prints nothing. The frame is named `app_name`, as the application is. On Windows it is called
+// once the window exists: the window is this process's one titled `app_name`, and nothing starts
+// where uiautomationcore.dll is missing.
 void start_screen_reader_bridge(std::string_view app_name, ScreenReaderRequest on_request);
 
-// Whether a bridge is serving: with none, the window builds nothing for it.
+// Whether a bridge is serving: with none, the window builds nothing for it. On Windows, only once a
+// client has asked the window for its provider.
 bool screen_reader_bridge_running();
 
 // What the window's thread hands over after a frame whose tree changed: the tree, the events

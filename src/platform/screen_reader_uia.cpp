@@ -633,6 +633,9 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
             request(0, 0, {});
         return uia.return_raw_element_provider(window, wparam, lparam, bridge->root);
     }
+    // UI Automation lets go of what it was handed for a window being destroyed.
+    if (message == WM_DESTROY && uia.return_raw_element_provider != nullptr)
+        uia.return_raw_element_provider(window, 0, 0, nullptr);
     return CallWindowProcW(bridge->previous, window, message, wparam, lparam);
 }
 
@@ -919,10 +922,12 @@ void stop_screen_reader_bridge() {
         bridge->elements.clear();
         bridge->root->gone = true;
     }
-    if (reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC)) == window_procedure)
-        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(bridge->previous));
-    // Tells UI Automation to let go of what it was handed for the window.
-    uia.return_raw_element_provider(window, 0, 0, nullptr);
+    // The window is usually gone by now; where it is not, it gets its own procedure back.
+    if (IsWindow(window)) {
+        if (reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC)) == window_procedure)
+            SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(bridge->previous));
+        uia.return_raw_element_provider(window, 0, 0, nullptr);
+    }
     for (Element* element : dropped)
         element->Release();
     bridge->asked = false;
