@@ -624,9 +624,25 @@ HRESULT Element::GetFocus(IRawElementProviderFragment** out) {
 
 // --- The window --------------------------------------------------------------------------------
 
+void start_apartment();
+
+// uiautomationcore.dll and the apartment, taken when the first client asks: a start where nobody
+// reads the window pays for neither. On the window's thread (or the test's).
+bool ready_for_clients() {
+    static bool loaded = false;
+    if (!loaded) {
+        loaded = true;
+        uia = load_uia();
+    }
+    if (uia.return_raw_element_provider == nullptr)
+        return false;
+    if (!apartment)
+        start_apartment();
+    return true;
+}
+
 LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_GETOBJECT && static_cast<LONG>(lparam) == root_object_id &&
-        uia.return_raw_element_provider != nullptr) {
+    if (message == WM_GETOBJECT && static_cast<LONG>(lparam) == root_object_id && ready_for_clients()) {
         // The tree is built only once somebody asks: the first question wakes the window, whose
         // next frame publishes it.
         if (!bridge->asked.exchange(true))
@@ -847,10 +863,6 @@ std::vector<Raise> events_of(const std::vector<AccessEvent>& events, const Acces
 void start_screen_reader_bridge(std::string_view app_name, ScreenReaderRequest on_request) {
     if (running)
         return;
-    if (uia.return_raw_element_provider == nullptr)
-        uia = load_uia();
-    if (uia.return_raw_element_provider == nullptr)
-        return;
     FindWindow find{GetCurrentProcessId(), wide(app_name), nullptr};
     EnumWindows(look_at_window, reinterpret_cast<LPARAM>(&find));
     if (find.found == nullptr)
@@ -866,7 +878,6 @@ void start_screen_reader_bridge(std::string_view app_name, ScreenReaderRequest o
         bridge->window = find.found;
         bridge->root->gone = false;
     }
-    start_apartment();
     bridge->previous = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(find.found, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(window_procedure)));
     running = true;
@@ -926,7 +937,8 @@ void stop_screen_reader_bridge() {
     if (IsWindow(window)) {
         if (reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC)) == window_procedure)
             SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(bridge->previous));
-        uia.return_raw_element_provider(window, 0, 0, nullptr);
+        if (uia.return_raw_element_provider != nullptr)
+            uia.return_raw_element_provider(window, 0, 0, nullptr);
     }
     for (Element* element : dropped)
         element->Release();
@@ -937,7 +949,7 @@ void stop_screen_reader_bridge() {
 // --- For the tests -------------------------------------------------------------------------------
 
 IRawElementProviderSimple* screen_reader_root_provider() {
-    if (!running)
+    if (!running || !ready_for_clients())
         return nullptr;
     bridge->asked = true;
     bridge->root->AddRef();
