@@ -23,8 +23,8 @@ using ScreenReaderRequest = std::function<void(std::uint64_t key, std::uint32_t 
 // Starts the bridge when the session has a bus that screen readers listen on. Where there is none
 // (no session bus, no accessibility bus) it returns at once, starts nothing, waits on no timeout
 // and prints nothing. The frame is named `app_name`, as the application is. On Windows it is called
-// once the window exists: the window is this process's one titled `app_name`, and nothing starts
-// where uiautomationcore.dll is missing.
+// once the window exists: the window is this process's one titled `app_name`; where
+// uiautomationcore.dll is missing it answers no client.
 void start_screen_reader_bridge(std::string_view app_name, ScreenReaderRequest on_request);
 
 // Whether a bridge is serving: with none, the window builds nothing for it. On Windows, only once a
