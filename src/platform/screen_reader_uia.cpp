@@ -45,7 +45,6 @@ constexpr int value_pattern = 10002;
 constexpr int toggle_pattern = 10015;
 constexpr int scroll_item_pattern = 10017;
 
-constexpr int bounding_rectangle_property = 30001;
 constexpr int control_type_property = 30003;
 constexpr int name_property = 30005;
 constexpr int has_keyboard_focus_property = 30008;
