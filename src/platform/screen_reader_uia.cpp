@@ -17,6 +17,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -174,11 +175,14 @@ Bridge* bridge = nullptr;
 std::atomic<bool> running{false};
 
 // The thread that keeps the process's multithreaded COM apartment, in which UI Automation calls
-// the objects from its own threads.
+// the objects from its own threads. It also raises the events and lets go of gone objects: a
+// raise may wait on a client that is itself waiting for the window (a WM_GETOBJECT it sent), so
+// the window's thread never makes one.
 struct Apartment {
     std::thread thread;
     std::mutex guard;
     std::condition_variable changed;
+    std::vector<std::function<void()>> work;
     bool ready = false;
     bool stop = false;
 };
@@ -684,8 +688,18 @@ void start_apartment() {
             std::unique_lock lock(a.guard);
             a.ready = true;
             a.changed.notify_all();
-            a.changed.wait(
-                lock, [&] { return a.stop; });
+            for (;;) {
+                a.changed.wait(
+                    lock, [&] { return a.stop || !a.work.empty(); });
+                std::vector<std::function<void()>> taken;
+                taken.swap(a.work);
+                lock.unlock();
+                for (const std::function<void()>& job : taken)
+                    job();
+                lock.lock();
+                if (a.stop && a.work.empty())
+                    break;
+            }
             if (SUCCEEDED(status))
                 CoUninitialize();
         });
@@ -900,15 +914,26 @@ void publish_to_screen_readers(ScreenReaderFrame frame) {
         if (uia.clients_are_listening == nullptr || uia.clients_are_listening())
             raises = events_of(events, before, before_ids);
     }
-    for (Raise& event : raises) {
-        raise(event);
-        event.element->Release();
+    if (raises.empty() && dropped.empty())
+        return;
+    auto tell = [raises = std::move(raises), dropped = std::move(dropped)]() mutable {
+        for (Raise& event : raises) {
+            raise(event);
+            event.element->Release();
+        }
+        for (Element* element : dropped) {
+            if (uia.disconnect_provider != nullptr)
+                uia.disconnect_provider(static_cast<IRawElementProviderSimple*>(element));
+            element->Release();
+        }
+    };
+    if (!apartment) {
+        tell();
+        return;
     }
-    for (Element* element : dropped) {
-        if (uia.disconnect_provider != nullptr)
-            uia.disconnect_provider(static_cast<IRawElementProviderSimple*>(element));
-        element->Release();
-    }
+    const std::lock_guard lock(apartment->guard);
+    apartment->work.emplace_back(std::move(tell));
+    apartment->changed.notify_all();
 }
 
 void stop_screen_reader_bridge() {

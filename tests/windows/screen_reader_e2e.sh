@@ -68,7 +68,9 @@ start_in() {
 # The tree as the client reads it: depth|control type|name|value|focus|left|top|width|height|id.
 tree=""
 read_tree() {
-    tree=$("$wine" "$client" 2>"$work/client_stderr" | tr -d '\r') || fail "the client: $(cat "$work/client_stderr")"
+    # A read that hangs fails the test rather than hold it.
+    tree=$(timeout 60 "$wine" "$client" 2>"$work/client_stderr" | tr -d '\r') ||
+        fail "the client: $(cat "$work/client_stderr")"
 }
 # Reads the tree until a line of it matches the extended regular expression (up to 20 s).
 wait_for_line() {
