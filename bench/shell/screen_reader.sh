@@ -98,6 +98,35 @@ idle_cpu() {
     after=$(cpu_ticks "$app_pid")
     echo "$((after - before)) clock ticks in 10 s (1 tick = $((1000 / ticks_per_second)) ms)"
 }
+# From a client's press of the theme button, in an idle window, to the button's new name as the
+# client reads it: the request's way through the bridge, the loop's wake-up and the frames.
+press_answer() {
+    /usr/bin/python3 - <<'PY'
+import statistics, time
+import pyatspi
+def find(node, name):
+    for child in node:
+        if child is None:
+            continue
+        if child.name == name:
+            return child
+        found = find(child, name)
+        if found is not None:
+            return found
+app = next(a for a in pyatspi.Registry.getDesktop(0) if a is not None and a.name == "Тамбрик")
+button = find(app, "Тема: тёмная") or find(app, "Тема: светлая")
+times = []
+for _ in range(10):
+    time.sleep(0.5)  # idle again
+    before = button.name
+    started = time.monotonic()
+    button.queryAction().doAction(0)
+    while button.name == before:
+        time.sleep(0.001)
+    times.append((time.monotonic() - started) * 1000)
+print(f"median {statistics.median(times):.1f} ms, longest {max(times):.1f} ms of 10")
+PY
+}
 run_program() {
     local build=$1
     shift
@@ -130,7 +159,10 @@ for round in 1 2 3; do
         run_program "$build"
         start_client
         echo "round $round, $build, mouse, client listening:    $(mouse_cpu)"
-        [[ $round -eq 1 ]] && echo "round $round, $build, idle, client listening:     $(idle_cpu)"
+        if [[ $round -eq 1 && $build == this ]]; then
+            echo "round $round, $build, idle, client listening:     $(idle_cpu)"
+            echo "round $round, $build, a press answered, idle window: $(press_answer)"
+        fi
         stop_program
         kill "$client_pid" 2>/dev/null || true
         client_pid=""

@@ -203,7 +203,6 @@ for _ in $(seq 100); do
 done
 xdotool windowfocus --sync "$window" || fail "could not focus the window"
 sleep 0.5
-xdotool key Tab
 xdotool type --delay 100 "unsaved"
 xdotool key Return
 sleep 0.5
