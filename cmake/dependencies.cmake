@@ -58,6 +58,6 @@ if(TAMBRIK_BUILD_GUI)
     pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
     pkg_check_modules(GLFW REQUIRED IMPORTED_TARGET glfw3)
     # The screen readers' bridge (AT-SPI2).
-    pkg_check_modules(ATK REQUIRED IMPORTED_TARGET atk atk-bridge-2.0)
+    pkg_check_modules(ATK REQUIRED IMPORTED_TARGET atk atk-bridge-2.0 atspi-2)
     find_package(OpenGL REQUIRED)
 endif()

@@ -87,10 +87,11 @@ stop() {
     app_pid=""
 }
 
-# Dark: an empty add leaves the red hint, Ctrl+S the green notice.
+# Dark: an empty add leaves the red hint, Ctrl+S the green notice (the first Return takes the
+# focused input row into editing, the second adds what it holds).
 write_data true
 start
-xdotool key Tab Return ctrl+s
+xdotool key Return Return ctrl+s
 sleep 0.5
 import -window "$window" docs/screenshot-dark.png
 stop
@@ -107,7 +108,6 @@ stop
 for theme in dark light; do
     write_scripts_data $([[ $theme == dark ]] && echo true || echo false)
     start
-    xdotool key Tab
     sleep 0.3
     type_slowly "Ж ¥ ∆"
     sleep 0.5
@@ -118,7 +118,6 @@ done
 # Characters beyond U+FFFF: colour emoji, outline symbols, and text in no installed face.
 write_emoji_data
 start
-xdotool key Tab
 sleep 0.3
 type_slowly "Ура 😀"
 sleep 0.5
@@ -135,7 +134,6 @@ if unshare --user --map-root-user --mount true 2>/dev/null; then
     window=$(timeout 20 xdotool search --sync --name '^Тамбрик$' | head -n 1)
     sleep 0.5
     xdotool windowfocus --sync "$window"
-    xdotool key Tab
     sleep 0.3
     type_slowly "Ж ¥ 中"
     sleep 0.5

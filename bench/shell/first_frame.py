@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Time from starting the program to its window and to its first drawn frame, in milliseconds.
 
-Usage: first_frame.py PROGRAM RUNS. The program runs in its own folder (its data file beside it).
+Usage: first_frame.py PROGRAM RUNS [OTHER-PROGRAM]. The program runs in its own folder (its data
+file beside it). With another program, the two start in turn, run after run, so that both meet
+the same load; each gets its line.
 The first frame is the moment the window's top bar shows more than one colour: before it the
 window is one flat colour, and the first frame draws the program's name there.
 """
@@ -56,11 +58,16 @@ def one_run(program):
 
 
 def main():
-    program, runs = sys.argv[1], int(sys.argv[2])
-    results = [one_run(program) for _ in range(runs)]
-    window = statistics.median(r[0] for r in results)
-    frame = statistics.median(r[1] for r in results)
-    print(f"window {window:8.1f} ms   first frame {frame:8.1f} ms   (median of {runs})")
+    programs, runs = [sys.argv[1]] + sys.argv[3:4], int(sys.argv[2])
+    results = {program: [] for program in programs}
+    for _ in range(runs):
+        for program in programs:
+            results[program].append(one_run(program))
+    for program in programs:
+        window = statistics.median(r[0] for r in results[program])
+        frame = statistics.median(r[1] for r in results[program])
+        label = f"{program}: " if len(programs) > 1 else ""
+        print(f"{label}window {window:8.1f} ms   first frame {frame:8.1f} ms   (median of {runs})")
 
 
 if __name__ == "__main__":

@@ -28,7 +28,6 @@ app_pid=$!
 window=$(timeout 20 xdotool search --sync --name '^Тамбрик$' | head -n 1)
 idle "fresh window"
 xdotool windowfocus --sync "$window"
-xdotool key Tab
 xdotool type --delay 50 "idle"
 idle "text field being edited"
 kill "$app_pid"

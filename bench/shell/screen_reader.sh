@@ -2,8 +2,9 @@
 # What the screen readers' bridge costs, under a private Xvfb and a private session bus: time from
 # start to the first frame without and with the accessibility bus, CPU per frame while the mouse
 # moves over the window with and without a client listening, and the idle window's CPU with the
-# client connected. Prints figures; never fails on a figure.
-# Usage: bench/shell/screen_reader.sh PATH-TO-BUILT-TAMBRIK
+# client connected. With a second program (a build without the bridge, say main's), each figure
+# is taken for both, in turn, under the same load. Prints figures; never fails on a figure.
+# Usage: bench/shell/screen_reader.sh PATH-TO-BUILT-TAMBRIK [PATH-TO-ANOTHER-BUILD]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 bus_launcher=/usr/libexec/at-spi-bus-launcher
@@ -18,12 +19,25 @@ if [[ -z ${TAMBRIK_PRIVATE_BUS:-} ]]; then
     exec dbus-run-session -- bash -c 'exec 2>&3 3>&-; exec bash "$0" "$@"' "$0" "$@" 2>/dev/null
 fi
 source "$here/../../tools/x-session.sh"
-cp "$1" "$work/tambrik"
+mkdir "$work/this" "$work/other"
+cp "$1" "$work/this/tambrik"
+builds=(this)
+if [[ $# -ge 2 ]]; then
+    cp "$2" "$work/other/tambrik"
+    builds+=(other)
+fi
 start_x_server
+# Start-up runs of both builds in turn.
+first_frames() {
+    local other=()
+    [[ ${#builds[@]} -eq 2 ]] && other=("$work/other/tambrik")
+    "$@" /usr/bin/python3 "$here/first_frame.py" "$work/this/tambrik" 9 "${other[@]}" | sed "s|$work/||"
+}
 ticks_per_second=$(getconf CLK_TCK)
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
-echo "start, no session bus:         $(env -u DBUS_SESSION_BUS_ADDRESS /usr/bin/python3 "$here/first_frame.py" "$work/tambrik" 5)"
+echo "start, no session bus:"
+first_frames env -u DBUS_SESSION_BUS_ADDRESS
 
 "$bus_launcher" --launch-immediately >/dev/null 2>&1 &
 bus_pid=$!
@@ -37,7 +51,8 @@ for _ in $(seq 100); do
         string:org.a11y.Bus 2>/dev/null | grep -q true && break
     sleep 0.1
 done
-echo "start, accessibility bus:      $(/usr/bin/python3 "$here/first_frame.py" "$work/tambrik" 5)"
+echo "start, accessibility bus:"
+first_frames env
 
 # A client as a screen reader is one: it reads the whole tree once and then listens for every
 # event the program sends, until it is killed.
@@ -83,8 +98,39 @@ idle_cpu() {
     after=$(cpu_ticks "$app_pid")
     echo "$((after - before)) clock ticks in 10 s (1 tick = $((1000 / ticks_per_second)) ms)"
 }
+# From a client's press of the theme button, in an idle window, to the button's new name as the
+# client reads it: the request's way through the bridge, the loop's wake-up and the frames.
+press_answer() {
+    /usr/bin/python3 - <<'PY'
+import statistics, time
+import pyatspi
+def find(node, name):
+    for child in node:
+        if child is None:
+            continue
+        if child.name == name:
+            return child
+        found = find(child, name)
+        if found is not None:
+            return found
+app = next(a for a in pyatspi.Registry.getDesktop(0) if a is not None and a.name == "Тамбрик")
+button = find(app, "Тема: тёмная") or find(app, "Тема: светлая")
+times = []
+for _ in range(10):
+    time.sleep(0.5)  # idle again
+    before = button.name
+    started = time.monotonic()
+    button.queryAction().doAction(0)
+    while button.name == before:
+        time.sleep(0.001)
+    times.append((time.monotonic() - started) * 1000)
+print(f"median {statistics.median(times):.1f} ms, longest {max(times):.1f} ms of 10")
+PY
+}
 run_program() {
-    env "$@" "$work/tambrik" >/dev/null 2>&1 &
+    local build=$1
+    shift
+    env "$@" "$work/$build/tambrik" >/dev/null 2>&1 &
     app_pid=$!
     window=$(timeout 20 xdotool search --sync --name '^Тамбрик$' | head -n 1)
     sleep 1
@@ -96,20 +142,29 @@ stop_program() {
 }
 
 # A few records, so that the tree holds a list.
-/usr/bin/python3 - "$work/app_data.json" <<'PY'
+/usr/bin/python3 - "$work/this/app_data.json" "$work/other/app_data.json" <<'PY'
 import sys
-with open(sys.argv[1], "w", encoding="utf-8") as f:
+for path in sys.argv[1:]:
+  with open(path, "w", encoding="utf-8") as f:
     f.write('{"schema": 1, "next_id": 21, "items": [')
     f.write(",".join('{"id": %d, "title": "Запись номер %d"}' % (i, i) for i in range(1, 21)))
     f.write('], "dark": true}')
 PY
 
-run_program -u DBUS_SESSION_BUS_ADDRESS
-echo "mouse, no bridge:              $(mouse_cpu)"
-stop_program
-run_program
-echo "mouse, bridge without client:  $(mouse_cpu)"
-start_client
-echo "mouse, bridge with client:     $(mouse_cpu)"
-echo "idle, bridge with client:      $(idle_cpu)"
-stop_program
+for round in 1 2 3; do
+    for build in "${builds[@]}"; do
+        run_program "$build" -u DBUS_SESSION_BUS_ADDRESS
+        echo "round $round, $build, mouse, no bus:              $(mouse_cpu)"
+        stop_program
+        run_program "$build"
+        start_client
+        echo "round $round, $build, mouse, client listening:    $(mouse_cpu)"
+        if [[ $round -eq 1 && $build == this ]]; then
+            echo "round $round, $build, idle, client listening:     $(idle_cpu)"
+            echo "round $round, $build, a press answered, idle window: $(press_answer)"
+        fi
+        stop_program
+        kill "$client_pid" 2>/dev/null || true
+        client_pid=""
+    done
+done

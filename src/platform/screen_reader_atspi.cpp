@@ -5,6 +5,7 @@
 
 #include <atk-bridge.h>
 #include <atk/atk.h>
+#include <atspi/atspi.h>
 
 #include <algorithm>
 #include <atomic>
@@ -652,7 +653,9 @@ void serve() {
     atk_object_set_name(bridge->application, bridge->app_name.c_str());
 
     bridge->loop = g_main_loop_new(nullptr, FALSE);
-    if (atk_bridge_adaptor_init(nullptr, nullptr) == 0) {
+    // The accessibility bus asked for first: atk-bridge asks for it the same way (and keeps the
+    // answer), but where there is none its failure leaves objects of its own behind.
+    if (atspi_get_a11y_bus() != nullptr && atk_bridge_adaptor_init(nullptr, nullptr) == 0) {
         bool stopping = false;
         {
             const std::lock_guard lock(bridge->handover);

@@ -137,8 +137,7 @@ bool has_key(const AccessTree& tree, std::uint64_t key) {
 
 // What holds a control: a record's row, the about window, or the window itself.
 Role holder(const AccessTree& tree, int index) {
-    const int parent = tree.nodes[static_cast<std::size_t>(index)].parent;
-    if (parent >= 0 && tree.nodes[static_cast<std::size_t>(parent)].role == Role::list_item)
+    if (in_a_record_row(tree, index))
         return Role::list_item;
     return in_dialog(tree, index) ? Role::dialog : Role::frame;
 }
@@ -423,6 +422,11 @@ std::optional<std::string> access_take_text_to_set(ImGuiID item) {
     std::string text = std::move(found->second);
     texts.erase(found);
     return text;
+}
+
+bool in_a_record_row(const AccessTree& tree, int index) {
+    const int parent = tree.nodes[static_cast<std::size_t>(index)].parent;
+    return parent >= 0 && tree.nodes[static_cast<std::size_t>(parent)].role == Role::list_item;
 }
 
 std::uint64_t access_focus() {

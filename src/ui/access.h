@@ -51,6 +51,9 @@ void access_add_item(Role role, std::string_view visible_text, std::string_view 
 // The about window's close button, which ImGui's Begin lays out in its title bar.
 void access_add_window_close_button();
 
+// Whether the node at `index` is a control of a record's row.
+bool in_a_record_row(const AccessTree& tree, int index);
+
 // --- The keyboard focus --------------------------------------------------------------------
 
 // The focused control's key; 0 for none. A click moves the focus too.

@@ -45,11 +45,9 @@ int next_in_reading_order(const AccessTree& tree, int from, int step) {
 // The same control (the title, or "×") of the record above or below; -1 at the list's ends or
 // outside the list. The rows next to the focused one are always laid out (records_panel).
 int in_neighbouring_row(const AccessTree& tree, int from, int step) {
-    if (from < 0)
+    if (from < 0 || !in_a_record_row(tree, from))
         return -1;
     const int row = tree.nodes[static_cast<std::size_t>(from)].parent;
-    if (row < 0 || tree.nodes[static_cast<std::size_t>(row)].role != Role::list_item)
-        return -1;
     const auto controls_of = [&](int row_index) {
         std::vector<int> controls;
         for (std::size_t i = 0; i < tree.nodes.size(); ++i)
@@ -141,10 +139,7 @@ void run_focus_keys(App& app, const FrameInput& input) {
     const int at = index_of(tree, access_focus());
     if (!typed.empty() && !text_field_in_use() && at >= 0) {
         const AccessNode& node = tree.nodes[static_cast<std::size_t>(at)];
-        const int parent = node.parent;
-        const bool in_a_row =
-            parent >= 0 && tree.nodes[static_cast<std::size_t>(parent)].role == Role::list_item;
-        if (node.role == Role::entry && !in_a_row) {
+        if (node.role == Role::entry && !in_a_record_row(tree, at)) {
             ImGuiContext& g = *ImGui::GetCurrentContext();
             g.NavActivateInputId = node.item;
             g.NavActivateFlags = ImGuiActivateFlags_PreferInput;

@@ -123,10 +123,9 @@ std::string_view right_aligned_id(std::uint64_t id, char (&buffer)[24]) {
 // still counts: its place is where the focus goes).
 bool focus_in_a_row() {
     const AccessTree& tree = access_tree();
-    for (const AccessNode& node : tree.nodes)
-        if (node.key == access_focus())
-            return node.parent >= 0 &&
-                   tree.nodes[static_cast<std::size_t>(node.parent)].role == Role::list_item;
+    for (std::size_t i = 0; i < tree.nodes.size(); ++i)
+        if (tree.nodes[i].key == access_focus())
+            return in_a_record_row(tree, static_cast<int>(i));
     return false;
 }
 

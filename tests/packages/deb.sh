@@ -72,7 +72,6 @@ as_user=()
 (cd / && exec "${as_user[@]}" /usr/lib/tambrik/tambrik >"$work/stdout" 2>"$work/stderr") &
 app_pid=$!
 wait_for_window
-xdotool key Tab
 xdotool type --delay 100 "record "
 xdotool key Return
 sleep 0.5
