@@ -1,25 +1,31 @@
 #!/usr/bin/env bash
 # Figures of tambrik.exe under Wine in a private Xvfb, with its UI Automation provider and without
-# it (the same executable with Wine's uiautomationcore.dll disabled, so that the bridge finds no
-# DLL and starts nothing): start to the first frame, CPU while the pointer moves over the window
-# (about a frame a move), before and after a client has read the tree, and CPU of an idle window.
+# it: start to the first frame, CPU while the pointer moves over the window (about a frame a move),
+# before and after a client has read the tree, and CPU of an idle window. "Without" is another
+# build when one is given (the one before the provider), else the same executable with Wine's
+# uiautomationcore.dll disabled, so that the bridge finds no DLL and starts nothing.
 # Prints them; never fails on a figure.
-# Usage: bench/windows/run.sh PATH-TO-tambrik.exe PATH-TO-uia_client.exe
+# Usage: bench/windows/run.sh PATH-TO-tambrik.exe PATH-TO-uia_client.exe [PATH-TO-other-tambrik.exe]
+# ROUNDS sets how many alternate rounds of starts to time (3).
 # Needs WINEPREFIX (a prefix that wineboot has created); WINE names the wine64 binary.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 exe=$(realpath "$1")
 client=$(realpath "$2")
+other=${3:+$(realpath "$3")}
 wine=${WINE:-/usr/lib/wine/wine64}
 wineserver=$(dirname "$wine")/wineserver
 : "${WINEPREFIX:?WINEPREFIX must name a created Wine prefix}"
 export WINEDEBUG=-all
 source "$here/../../tools/x-session.sh"
 cleanup_more() { "$wineserver" -k 2>/dev/null || true; }
-mkdir -p "$work/app"
-cp "$exe" "$work/app/tambrik.exe"
-printf '#!/bin/sh\ncd "%s" && exec "%s" tambrik.exe\n' "$work/app" "$wine" >"$work/start"
-chmod +x "$work/start"
+mkdir -p "$work/with" "$work/without"
+cp "$exe" "$work/with/tambrik.exe"
+cp "${other:-$exe}" "$work/without/tambrik.exe"
+for mode in with without; do
+    printf '#!/bin/sh\ncd "%s" && exec "%s" tambrik.exe\n' "$work/$mode" "$wine" >"$work/start-$mode"
+    chmod +x "$work/start-$mode"
+done
 start_x_server
 ticks_per_second=$(getconf CLK_TCK)
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
@@ -36,29 +42,29 @@ idle() { sleep 10; }
 # 500 moves, one each 20 ms, between two points inside the window.
 move() { xdotool "${moves[@]}"; }
 
-# Wine with or without its uiautomationcore.dll, started afresh, its own start-up done once.
+# Wine started afresh for one of the two, its own start-up done once.
 use() {
-    if [[ $1 == without ]]; then
+    if [[ $1 == without && -z $other ]]; then
         export WINEDLLOVERRIDES="mscoree,mshtml=;uiautomationcore=d"
     else
         export WINEDLLOVERRIDES="mscoree,mshtml="
     fi
     "$wineserver" -k 2>/dev/null || true
     "$wineserver" -w
-    /usr/bin/python3 "$here/../shell/first_frame.py" "$work/start" 1 >/dev/null
+    /usr/bin/python3 "$here/../shell/first_frame.py" "$work/start-$1" 1 >/dev/null
 }
 
 # The start in alternate rounds, so that a machine busy with something else weighs on both alike.
-for round in 1 2 3; do
+for round in $(seq "${ROUNDS:-3}"); do
     for mode in without with; do
         use "$mode"
-        echo "round $round, $mode provider: start, $(/usr/bin/python3 "$here/../shell/first_frame.py" "$work/start" 3)"
+        echo "round $round, $mode provider: start, $(/usr/bin/python3 "$here/../shell/first_frame.py" "$work/start-$mode" 3)"
     done
 done
 
 for mode in without with; do
     use "$mode"
-    "$work/start" >/dev/null 2>&1 &
+    "$work/start-$mode" >/dev/null 2>&1 &
     app_pid=$!
     window=$(timeout 60 xdotool search --sync --name '^Тамбрик$' | head -n 1)
     pid=$(xdotool getwindowpid "$window")
