@@ -4,9 +4,10 @@
 # focus and automation ids. A journey by keyboard alone (Tab, Shift+Tab, Space, Enter, Escape),
 # the focus read through the client after each key: records added (each row's cells checked) and
 # deleted, a field left, the theme switched (the button's new name), the about window opened and
-# closed, Сохранить pressed; app_data.json's exact bytes at the end. Wine 8's client has no call
-# for a pattern's method (Invoke, SetValue) and reads neither rectangles nor values: those are
-# checked in-process by windows_tests (screen_reader_test.cpp).
+# closed, Сохранить pressed; app_data.json's exact bytes at the end. Then, with Wine's RPC traced,
+# that Wine's own UI Automation interfaces stay registered while a client reads. Wine 8's client
+# has no call for a pattern's method (Invoke, SetValue) and reads neither rectangles nor values:
+# those are checked in-process by windows_tests (screen_reader_test.cpp).
 # Usage: screen_reader_e2e.sh path/to/tambrik.exe path/to/uia_client.exe
 # Needs WINEPREFIX (a prefix that wineboot has created, with the stand-in fonts); WINE names the
 # wine64 binary.
@@ -150,4 +151,20 @@ pass "by keyboard alone, the focus followed through UI Automation after each key
 
 close_window "$window"
 [[ $exit_status -eq 0 ]] || fail "exit status $exit_status after the window was closed"
+
+# Wine's COM takes an interface's RPC registration away when the last object marshaled with it is
+# released, and can miss a call that ends meanwhile and wait for good (docs/windows.md). The
+# provider keeps Wine's two UI Automation interfaces registered: with Wine's RPC traced, a client's
+# reads of the tree register them and never take them away.
+WINEDEBUG=trace+rpc start_in "$work/Тамбрик трасса"
+wait_for_line "^2\|$edit\|Новая запись\|" "input row 'Новая запись' in the traced window"
+read_tree
+wine_interfaces='\{(57865755-6c05-4522-98df-4ca658b768ef|bccb6799-d831-4057-bd50-6425823ff1a3)\}'
+registered=$(grep -a -cE "RpcServerRegisterIf3 +interface id: $wine_interfaces" "$work/stderr" || true)
+taken_away=$(grep -a -cE "RpcServerUnregisterIf \(.*$wine_interfaces" "$work/stderr" || true)
+: >"$work/stderr"  # the trace is no failure message
+[[ $registered -eq 2 ]] || fail "Wine's UI Automation interfaces registered $registered times, not twice"
+[[ $taken_away -eq 0 ]] || fail "Wine's UI Automation interfaces taken away $taken_away times while a client read"
+pass "Wine's UI Automation interfaces registered once and kept while a client reads the tree"
+close_window "$window"
 echo "screen readers under Wine: $checks passed, 0 failed"
