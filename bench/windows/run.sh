@@ -54,9 +54,12 @@ use() {
     /usr/bin/python3 "$here/../shell/first_frame.py" "$work/start-$1" 1 >/dev/null
 }
 
-# The start in alternate rounds, so that a machine busy with something else weighs on both alike.
+# The start in alternate rounds, each other round the other first, so that a machine busy with
+# something else, and what a start leaves cached for the next, weigh on both alike.
 for round in $(seq "${ROUNDS:-3}"); do
-    for mode in without with; do
+    order=(without with)
+    ((round % 2 == 0)) && order=(with without)
+    for mode in "${order[@]}"; do
         use "$mode"
         echo "round $round, $mode provider: start, $(/usr/bin/python3 "$here/../shell/first_frame.py" "$work/start-$mode" 3)"
     done
@@ -66,7 +69,13 @@ for mode in without with; do
     use "$mode"
     "$work/start-$mode" >/dev/null 2>&1 &
     app_pid=$!
-    window=$(timeout 60 xdotool search --sync --name '^Тамбрик$' | head -n 1)
+    # Wine's windows come and go while it starts; xdotool fails on one that went meanwhile.
+    window=""
+    for _ in $(seq 600); do
+        window=$(xdotool search --name '^Тамбрик$' 2>/dev/null | head -n 1) || true
+        [[ -n $window ]] && break
+        sleep 0.1
+    done
     pid=$(xdotool getwindowpid "$window")
     moves=()
     for _ in $(seq 250); do
