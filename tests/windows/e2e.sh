@@ -110,19 +110,6 @@ pass "window 'Тамбрик' at 1000x680"
 xdotool windowfocus --sync "$window" || fail "could not focus the window"
 sleep 0.5
 
-# Waits until the file holds exactly the expected bytes.
-wait_for_file() {
-    local file=$1 expected=$2
-    for _ in $(seq 100); do
-        cmp -s "$file" <(printf '%s' "$expected") && return 0
-        sleep 0.1
-    done
-    echo "--- expected:" >&2
-    printf '%s\n' "$expected" >&2
-    echo "--- found:" >&2
-    cat "$file" >&2 || true
-    fail "$(basename "$file") does not hold the expected bytes"
-}
 
 # Ctrl+S before any change: the file in the program's own form, the old bytes as the backup.
 xdotool key ctrl+s

@@ -29,19 +29,6 @@ pass() {
     echo "ok: $*"
 }
 
-# Waits until the file holds exactly the expected bytes.
-wait_for_file() {
-    local file=$1 expected=$2
-    for _ in $(seq 100); do
-        cmp -s "$file" <(printf '%s' "$expected") && return 0
-        sleep 0.1
-    done
-    echo "--- expected:" >&2
-    printf '%s\n' "$expected" >&2
-    echo "--- found:" >&2
-    cat "$file" >&2 || true
-    fail "$(basename "$file") does not hold the expected bytes"
-}
 
 start_x_server
 "$wineserver" -k 2>/dev/null || true

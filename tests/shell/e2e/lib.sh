@@ -38,20 +38,6 @@ add_record() {
     xdotool key Return
 }
 
-# Waits until the file holds exactly the expected bytes.
-wait_for_file() {
-    local file=$1 expected=$2 seconds=${3:-10}
-    for _ in $(seq $((seconds * 10))); do
-        if [[ -f $file ]] && cmp -s "$file" <(printf '%s' "$expected"); then return 0; fi
-        sleep 0.1
-    done
-    echo "--- expected:" >&2
-    printf '%s\n' "$expected" >&2
-    echo "--- found:" >&2
-    cat "$file" >&2 2>/dev/null || echo "(no file)" >&2
-    fail "$(basename "$file") does not hold the expected text"
-}
-
 source "$(dirname "${BASH_SOURCE[0]}")/data_text.sh"
 
 # A long list in the file (800,000 records, about 60 MB), which takes the start a while to read.
