@@ -94,3 +94,22 @@ wait_for_file() {
     cat "$file" >&2 2>/dev/null || echo "(no file)" >&2
     fail "$(basename "$file") does not hold the expected text"
 }
+
+# Waits up to $1 s (30) for the program's window until it is on the screen, and gives it the
+# keyboard focus; sets `window`. It asks again and again rather than have xdotool wait: xdotool
+# fails on a window that goes while it looks (Wine's come and go as it starts). There is no
+# window manager: windowactivate would fail, windowfocus sets the focus directly.
+wait_for_window() {
+    window=""
+    for _ in $(seq $((${1:-30} * 10))); do
+        window=$(xdotool search --name '^Тамбрик$' 2>/dev/null | head -n 1) || true
+        [[ -n $window ]] && break
+        sleep 0.1
+    done
+    [[ -n $window ]] || fail "no window titled Тамбрик appeared"
+    for _ in $(seq 100); do
+        xwininfo -id "$window" | grep -q 'Map State: IsViewable' && break
+        sleep 0.1
+    done
+    xdotool windowfocus --sync "$window" || fail "could not focus the window"
+}

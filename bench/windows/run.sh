@@ -69,13 +69,7 @@ for mode in without with; do
     use "$mode"
     "$work/start-$mode" >/dev/null 2>&1 &
     app_pid=$!
-    # Wine's windows come and go while it starts; xdotool fails on one that went meanwhile.
-    window=""
-    for _ in $(seq 600); do
-        window=$(xdotool search --name '^Тамбрик$' 2>/dev/null | head -n 1) || true
-        [[ -n $window ]] && break
-        sleep 0.1
-    done
+    wait_for_window 60
     pid=$(xdotool getwindowpid "$window")
     moves=()
     for _ in $(seq 250); do

@@ -56,6 +56,7 @@ mkdir -p "$home"
 (cd / && HOME=$home exec env -u XDG_DATA_HOME tambrik >"$work/stdout" 2>"$work/stderr") &
 app_pid=$!
 wait_for_window
+sleep 0.5
 expect_save_to "$home/.local/share/tambrik/app_data.json"
 close_window "$window"
 [[ $exit_status -eq 0 ]] || fail "exit status $exit_status"
@@ -72,6 +73,7 @@ as_user=()
 (cd / && exec "${as_user[@]}" /usr/lib/tambrik/tambrik >"$work/stdout" 2>"$work/stderr") &
 app_pid=$!
 wait_for_window
+sleep 0.5
 xdotool type --delay 100 "record "
 xdotool key Return
 sleep 0.5

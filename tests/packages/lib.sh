@@ -19,17 +19,6 @@ expect_licence_files() {
     cmp -s "$notices" "$repository/THIRD-PARTY-NOTICES.txt" || fail "THIRD-PARTY-NOTICES.txt differs"
 }
 
-# Waits up to 30 s for the program's window and gives it the keyboard focus; sets `window`.
-wait_for_window() {
-    window=$(timeout 30 xdotool search --sync --name '^Тамбрик$' | head -n 1) || fail "no window appeared"
-    for _ in $(seq 100); do
-        xwininfo -id "$window" | grep -q 'Map State: IsViewable' && break
-        sleep 0.1
-    done
-    xdotool windowfocus --sync "$window" || fail "could not focus the window"
-    sleep 0.5
-}
-
 # Ctrl+S writes the data file, in the program's own form, where it is expected.
 expect_save_to() {
     local data_file=$1

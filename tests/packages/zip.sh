@@ -30,6 +30,7 @@ start_x_server
 (cd "$folder" && exec "$wine" tambrik.exe >"$work/stdout" 2>"$work/stderr") &
 app_pid=$!
 wait_for_window
+sleep 0.5
 expect_save_to "$folder/app_data.json"
 close_window "$window"
 [[ $exit_status -eq 0 ]] || fail "exit status $exit_status"

@@ -96,20 +96,13 @@ EOF
 
 (cd "$folder" && exec "$wine" tambrik.exe >"$work/stdout" 2>"$work/stderr") &
 app_pid=$!
-window=$(timeout 60 xdotool search --sync --name '^Тамбрик$' | head -n 1) || fail "no window titled Тамбрик"
-for _ in $(seq 100); do
-    xwininfo -id "$window" | grep -q 'Map State: IsViewable' && break
-    sleep 0.1
-done
+wait_for_window 60
+sleep 0.5
 geometry=$(xwininfo -id "$window")
 width=$(sed -n 's/^ *Width: //p' <<<"$geometry")
 height=$(sed -n 's/^ *Height: //p' <<<"$geometry")
 [[ $width == 1000 && $height == 680 ]] || fail "the window is ${width}x${height}, not 1000x680"
 pass "window 'Тамбрик' at 1000x680"
-
-xdotool windowfocus --sync "$window" || fail "could not focus the window"
-sleep 0.5
-
 
 # Ctrl+S before any change: the file in the program's own form, the old bytes as the backup.
 xdotool key ctrl+s
@@ -183,12 +176,7 @@ mkdir -p "$blocked/app_data.json.tmp"
 cp "$exe" "$blocked/tambrik.exe"
 (cd "$blocked" && exec "$wine" tambrik.exe >"$work/stdout" 2>"$work/stderr") &
 app_pid=$!
-window=$(timeout 60 xdotool search --sync --name '^Тамбрик$' | head -n 1) || fail "no window in the blocked folder"
-for _ in $(seq 100); do
-    xwininfo -id "$window" | grep -q 'Map State: IsViewable' && break
-    sleep 0.1
-done
-xdotool windowfocus --sync "$window" || fail "could not focus the window"
+wait_for_window 60
 sleep 0.5
 xdotool type --delay 100 "unsaved"
 xdotool key Return

@@ -44,12 +44,7 @@ start_in() {
     data_file=$folder/app_data.json
     (cd "$folder" && exec "$wine" tambrik.exe >"$work/stdout" 2>"$work/stderr") &
     app_pid=$!
-    window=$(timeout 60 xdotool search --sync --name '^Тамбрик$' | head -n 1) || fail "no window titled Тамбрик"
-    for _ in $(seq 100); do
-        xwininfo -id "$window" | grep -q 'Map State: IsViewable' && break
-        sleep 0.1
-    done
-    xdotool windowfocus --sync "$window" || fail "could not focus the window"
+    wait_for_window 60
     sleep 0.5
 }
 

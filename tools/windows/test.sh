@@ -88,28 +88,27 @@ while read -r program; do
     run_gtest "$program"
 done < <(find build-win/tests -name '*_tests.exe' | sort)
 
+# One end-to-end script: its "ok: " lines join the passed, its failure counts as one.
+run_e2e() {
+    local name=$1 output
+    shift
+    output=$(mktemp)
+    if "$@" 2>&1 | tee "$output"; then
+        passed=$((passed + $(grep -c '^ok: ' "$output")))
+    else
+        passed=$((passed + $(grep -c '^ok: ' "$output")))
+        failed=$((failed + 1))
+        failures+=("$name")
+    fi
+    rm -f "$output"
+}
+
 echo "windows: end-to-end test under Wine in Xvfb ($((SECONDS - started)) s so far)"
-e2e_output=$(mktemp)
-if tests/windows/e2e.sh build-win/src/tambrik.exe build-win/screenshot-wine.png 2>&1 | tee "$e2e_output"; then
-    passed=$((passed + $(grep -c '^ok: ' "$e2e_output")))
-else
-    passed=$((passed + $(grep -c '^ok: ' "$e2e_output")))
-    failed=$((failed + 1))
-    failures+=("e2e")
-fi
-rm -f "$e2e_output"
+run_e2e e2e tests/windows/e2e.sh build-win/src/tambrik.exe build-win/screenshot-wine.png
 
 echo "windows: screen readers through UI Automation under Wine in Xvfb ($((SECONDS - started)) s so far)"
-e2e_output=$(mktemp)
-if tests/windows/screen_reader_e2e.sh build-win/src/tambrik.exe build-win/tests/windows/uia_client.exe 2>&1 |
-    tee "$e2e_output"; then
-    passed=$((passed + $(grep -c '^ok: ' "$e2e_output")))
-else
-    passed=$((passed + $(grep -c '^ok: ' "$e2e_output")))
-    failed=$((failed + 1))
-    failures+=("screen_reader_e2e")
-fi
-rm -f "$e2e_output"
+run_e2e screen_reader_e2e tests/windows/screen_reader_e2e.sh build-win/src/tambrik.exe \
+    build-win/tests/windows/uia_client.exe
 
 echo "windows: took $((SECONDS - started)) s${failures:+; failed: ${failures[*]}}"
 echo "windows: $passed passed, $failed failed, $skipped skipped"

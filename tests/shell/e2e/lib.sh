@@ -15,13 +15,7 @@ window=""
 start_program() {
     "$work/tambrik" >"$work/stdout" 2>"$work/stderr" &
     app_pid=$!
-    window=$(timeout 20 xdotool search --sync --name '^Тамбрик$' | head -n 1) || fail "no window appeared"
-    for _ in $(seq 100); do
-        xwininfo -id "$window" | grep -q 'Map State: IsViewable' && break
-        sleep 0.1
-    done
-    # There is no window manager: windowactivate would fail, windowfocus sets the focus directly.
-    xdotool windowfocus --sync "$window" || fail "could not focus the window"
+    wait_for_window 20
 }
 
 # Letters the keyboard map lacks get keys of their own first (tools/bind_letters.py), so that
