@@ -4,9 +4,13 @@
 // The user interface builds it in every frame (ui/access.h); the bridges to the system's screen
 // readers (platform/screen_reader.h) serve it. It knows no toolkit and no system's interface.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "utf8.h"
 
 enum class Role : std::uint8_t {
     frame,
@@ -31,6 +35,7 @@ inline constexpr std::uint32_t state_checked = 8;
 inline constexpr std::uint32_t action_press = 1;
 inline constexpr std::uint32_t action_focus = 2;
 inline constexpr std::uint32_t action_set_text = 4;
+inline constexpr std::uint32_t action_scroll_into_view = 8;  // a record's row, scrolled into the list's view
 
 // A place in the window's client area, in pixels from its top left corner.
 struct AccessPoint {
@@ -41,8 +46,9 @@ struct AccessPoint {
 };
 
 struct AccessNode {
-    // The same for the same control in every frame: a control's toolkit id (a record's row carries
-    // its record's id), a container's own key, a label's place among its neighbours.
+    // The same for the same control in every frame, and no two nodes of a tree share one: a
+    // control's toolkit id (a record's row carries its record's run-time key), a container's own
+    // key, a label's place among its neighbours.
     std::uint64_t key = 0;
     int parent = -1;  // index in the tree; -1 for the frame
     Role role = Role::label;
@@ -77,3 +83,20 @@ struct AccessEvent {
 
     bool operator==(const AccessEvent&) const = default;
 };
+
+// --- What a screen reader may ask -------------------------------------------------------------
+// Any process of the session can reach the accessibility bus, so what a client sends is outside
+// input: each bridge checks it where it enters, and the window's queue checks it again.
+
+// The longest text a client may put into a field: far above any record's title, far below what
+// would slow the window down.
+inline constexpr std::size_t max_client_text_bytes = std::size_t{1} << 20;
+// Requests waiting for the window's next frame; more are refused until it has taken them.
+inline constexpr std::size_t max_queued_requests = 256;
+
+// Whether a client's text may become a field's text as it stands: valid UTF-8, no NUL (a field's
+// text ends at one), at most max_client_text_bytes.
+inline bool client_text_acceptable(std::string_view text) {
+    return text.size() <= max_client_text_bytes && text.find('\0') == std::string_view::npos &&
+           is_valid_utf8(text);
+}

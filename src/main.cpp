@@ -84,9 +84,11 @@ void tell_screen_readers(const FrameInput& input) {
 }
 
 // A screen reader's request, from the bridge's thread: carried out by the next frame.
-void screen_reader_asks(std::uint64_t key, std::uint32_t action, std::string text) {
-    ui::access_request(key, action, std::move(text));
+bool screen_reader_asks(std::uint64_t key, std::uint32_t action, std::string text) {
+    if (!ui::access_request(key, action, std::move(text)))
+        return false;
     shell::request_frames();
+    return true;
 }
 
 }  // namespace

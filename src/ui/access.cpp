@@ -242,14 +242,27 @@ struct Request {
     std::string text;
 };
 
+// The texts waiting at most: a few fields' worth, however many clients ask at once.
+constexpr std::size_t max_queued_text_bytes = 4 * max_client_text_bytes;
+
 std::mutex requests_mutex;
-std::vector<Request> requests;  // guarded by requests_mutex
+std::vector<Request> requests;        // guarded by requests_mutex
+std::size_t requests_text_bytes = 0;  // of their texts; guarded by requests_mutex
 
 }  // namespace
 
-void access_request(std::uint64_t key, std::uint32_t action, std::string text) {
+bool access_request(std::uint64_t key, std::uint32_t action, std::string text) {
+    // One action a request; a text only for a field, and only one that a field can hold as it is.
+    const bool one_action = action == action_press || action == action_focus || action == action_set_text ||
+                            action == action_scroll_into_view;
+    if (!one_action || (action != action_set_text && !text.empty()) || !client_text_acceptable(text))
+        return false;
     const std::lock_guard lock(requests_mutex);
+    if (requests.size() >= max_queued_requests || requests_text_bytes + text.size() > max_queued_text_bytes)
+        return false;
+    requests_text_bytes += text.size();
     requests.push_back({key, action, std::move(text)});
+    return true;
 }
 
 bool access_carry_out_requests() {
@@ -257,6 +270,7 @@ bool access_carry_out_requests() {
     {
         const std::lock_guard lock(requests_mutex);
         taken.swap(requests);
+        requests_text_bytes = 0;
     }
     bool handed = false;
     const AccessTree& tree = current_builder().published;

@@ -71,8 +71,9 @@ bool access_item_focused(ImGuiID item);
 
 // Queued from any thread. The window's thread carries them out at the start of a frame through
 // ImGui, as the keyboard would: a press activates the control's item, which answers in the frame
-// after (ImGui queues it), so that the press does exactly what the user's own does.
-void access_request(std::uint64_t key, std::uint32_t action, std::string text = {});
+// after (ImGui queues it), so that the press does exactly what the user's own does. False, and
+// nothing queued, for a text that is not acceptable (client_text_acceptable) or a full queue.
+bool access_request(std::uint64_t key, std::uint32_t action, std::string text = {});
 // Called by update_frame before anything else; true when a request was handed to ImGui and the
 // next frame must come without waiting for input.
 bool access_carry_out_requests();
