@@ -67,6 +67,7 @@ bool still_reading(ReadBeside& read) {
 }
 
 std::shared_ptr<ReadBeside> data_read;
+bool bridge_stopped = true;
 
 // Hands the frame's accessibility tree to the screen readers' bridge when it differs from the one
 // handed over last, with the changes as events.
@@ -137,7 +138,7 @@ Result<void> run_app() {
     hooks.rebuild_font_atlas = ui::rebuild_font_atlas;
     hooks.close_requested = [&] { return ui::answer_close_request(app); };
     Result<void> outcome = shell::run(ui::app_name, options, hooks);
-    platform::stop_screen_reader_bridge();
+    bridge_stopped = platform::stop_screen_reader_bridge();
     return outcome;
 }
 
@@ -146,9 +147,10 @@ int main() {
     if (!result)
         std::fprintf(stderr, "Error: %s\n", result.error().c_str());
     const int status = result ? 0 : 1;
-    // The window never opened and the read goes on: it is not waited for. Ended here, before the
-    // objects it may use are destroyed.
-    if (data_read && still_reading(*data_read)) {
+    // The window never opened and the read goes on, or the screen readers' bridge is stuck on a
+    // bus or a client: neither is waited for. Ended here, before the objects they may use are
+    // destroyed; every save is behind us.
+    if (!bridge_stopped || (data_read && still_reading(*data_read))) {
         std::fflush(nullptr);
         std::_Exit(status);
     }

@@ -41,7 +41,10 @@ struct ScreenReaderFrame {
 };
 void publish_to_screen_readers(ScreenReaderFrame frame);
 
-// Before the window closes: the bridge lets go of the bus and its thread ends.
-void stop_screen_reader_bridge();
+// Before the window closes: the bridge lets go of the bus and its thread ends. Waits a bounded
+// time (a bus or a client that hangs must not hold up the exit); false when a thread of the bridge
+// is still running then, and the process must end without destroying what that thread may use
+// (std::_Exit once the data is safe).
+bool stop_screen_reader_bridge();
 
 }  // namespace platform

@@ -731,9 +731,9 @@ void publish_to_screen_readers(ScreenReaderFrame frame) {
     run_on_bridge(take_pending_frame);
 }
 
-void stop_screen_reader_bridge() {
+bool stop_screen_reader_bridge() {
     if (!bridge_thread.joinable())
-        return;
+        return true;
     {
         const std::lock_guard lock(bridge->handover);
         bridge->stopping = true;
@@ -749,6 +749,7 @@ void stop_screen_reader_bridge() {
     else
         bridge_thread.detach();
     running = false;
+    return finished;
 }
 
 }  // namespace platform

@@ -996,9 +996,9 @@ void publish_to_screen_readers(ScreenReaderFrame frame) {
     apartment->changed.notify_all();
 }
 
-void stop_screen_reader_bridge() {
+bool stop_screen_reader_bridge() {
     if (!running)
-        return;
+        return true;
     running = false;
     HWND window = nullptr;
     std::vector<Element*> dropped;
@@ -1028,6 +1028,7 @@ void stop_screen_reader_bridge() {
         element->Release();
     bridge->asked = false;
     stop_apartment();
+    return true;
 }
 
 // --- For the tests -------------------------------------------------------------------------------
