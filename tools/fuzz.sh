@@ -4,6 +4,8 @@
 #                    save (tests/fuzz/round_trip.h); seeds: tests/fuzz/corpus
 #   text_field_fuzz  the text field: random edits of random text must leave exactly what a plain
 #                    model of the same edits holds (tests/fuzz/text_field_fuzz.cpp)
+#   access_request_fuzz  a screen reader's requests, mixed with deletions and undo: a title holds
+#                    only its own text or one sent to its own field (tests/fuzz/access_request_fuzz.cpp)
 # Usage: tools/fuzz.sh [SECONDS]  (default 60; the test command runs them for a short while). New
 # findings go to build-fuzz/findings-TARGET; a crash leaves its input in build-fuzz/ as crash-*.
 set -euo pipefail
@@ -11,7 +13,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 tools/build-deps.sh linux >/dev/null
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMBRIK_FUZZ=ON >/dev/null
-cmake --build build-fuzz -j "$(nproc)" --target envelope_fuzz text_field_fuzz
+cmake --build build-fuzz -j "$(nproc)" --target envelope_fuzz text_field_fuzz access_request_fuzz
 cd build-fuzz
 rm -f crash-* leak-* timeout-*
 
@@ -26,6 +28,7 @@ run() {
 }
 run envelope_fuzz -max_len=4096 -dict=../tests/fuzz/envelope.dict ../tests/fuzz/corpus
 run text_field_fuzz -max_len=512
+run access_request_fuzz -max_len=2048
 
 # libFuzzer's status is lost in the pipes above: a crash is told by the file it leaves.
 if compgen -G 'crash-*' >/dev/null || compgen -G 'leak-*' >/dev/null || compgen -G 'timeout-*' >/dev/null; then

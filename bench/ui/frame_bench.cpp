@@ -133,8 +133,7 @@ int main(int argc, char** argv) {
     // One record deleted as the "×" button does it: the store's erase, then the frame after it.
     ImGui::SetCurrentContext(large.context);
     const double delete_start = thread_cpu_seconds();
-    store::delete_record(large.app, large.app.items[records / 2].id);
-    ui::note_list_change(large.app, ui::ListChange::removed);
+    store::delete_record(large.app, large.app.items[records / 2].key);
     const double delete_time = thread_cpu_seconds() - delete_start;
     const double change_start = thread_cpu_seconds();
     large.frame();

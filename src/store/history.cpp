@@ -11,12 +11,12 @@ namespace store {
 
 namespace {
 
-// The record with this id, at its old place where it still stands there.
-Item* find_record(App& app, std::size_t place, std::uint64_t id) {
-    if (place < app.items.size() && app.items[place].id == id)
+// The record with this key, looked for first at its old place, where it nearly always stands.
+Item* find_record(App& app, std::size_t place, RecordKey key) {
+    if (place < app.items.size() && app.items[place].key == key)
         return &app.items[place];
     const auto found =
-        std::find_if(app.items.begin(), app.items.end(), [id](const Item& item) { return item.id == id; });
+        std::find_if(app.items.begin(), app.items.end(), [key](const Item& item) { return item.key == key; });
     return found == app.items.end() ? nullptr : &*found;
 }
 
@@ -28,10 +28,10 @@ void put_back(App& app, Step& step) {
     }
 }
 
-// Takes the step's records out of the list again, each by its id, into the step.
+// Takes the step's records out of the list again, each by its key, into the step.
 void take_out(App& app, Step& step) {
     for (auto record = step.records.rbegin(); record != step.records.rend(); ++record) {
-        Item* item = find_record(app, record->first, record->second.id);
+        Item* item = find_record(app, record->first, record->second.key);
         if (item == nullptr)
             continue;
         record->second = std::move(*item);
@@ -60,7 +60,7 @@ void apply(App& app, Step& step, bool taking_back) {
             break;
         case Step::Kind::edit:
             for (auto& [place, other] : step.records)
-                if (Item* item = find_record(app, place, other.id))
+                if (Item* item = find_record(app, place, other.key))
                     std::swap(item->title, other.title);
             break;
         case Step::Kind::theme:
@@ -85,31 +85,44 @@ std::optional<Step::Kind> move_step(App& app, std::vector<Step>& from, std::vect
 
 }  // namespace
 
-void note_title_edit(App& app, std::uint64_t id, std::string before) {
+void note_title_edit(App& app, RecordKey key, std::string before) {
     History& history = app.history;
-    if (history.editing == id)
+    if (history.editing == key)
         return;
-    history.editing = id;
+    const Item* item = find_record(app, 0, key);
+    assert(item != nullptr && "a title is edited in a record of the list");
+    if (item == nullptr)
+        return;
+    history.editing = key;
     history.undone.clear();
-    const auto place = static_cast<std::size_t>(
-        std::find_if(app.items.begin(), app.items.end(), [id](const Item& item) { return item.id == id; }) -
-        app.items.begin());
-    assert(place < app.items.size() && "a title is edited in a record of the list");
-    history.done.push_back(Step{Step::Kind::edit, {{place, Item{id, std::move(before)}}}, {}});
+    const auto place = static_cast<std::size_t>(item - app.items.data());
+    history.done.push_back(Step{Step::Kind::edit, {{place, Item{item->id, std::move(before), key}}}, {}});
 }
 
-void end_title_edit(App& app, std::uint64_t id) {
+void end_title_edit(App& app, RecordKey key) {
     History& history = app.history;
-    if (history.editing != id)
+    if (history.editing != key)
         return;
     history.editing.reset();
     // Typed and then taken back by the field's own undo, or by Escape: nothing to undo.
     if (!history.done.empty() && history.done.back().kind == Step::Kind::edit) {
         const auto& [place, before] = history.done.back().records.front();
-        const Item* item = find_record(app, place, id);
-        if (before.id == id && item != nullptr && item->title == before.title)
+        const Item* item = find_record(app, place, key);
+        if (before.key == key && item != nullptr && item->title == before.title)
             history.done.pop_back();
     }
+}
+
+void set_title(App& app, RecordKey key, std::string title) {
+    // Whatever is being typed meanwhile, here or in another field, is a step of its own.
+    if (app.history.editing)
+        end_title_edit(app, *app.history.editing);
+    Item* item = find_record(app, 0, key);
+    if (item == nullptr || item->title == title)
+        return;
+    note_title_edit(app, key, std::exchange(item->title, std::move(title)));
+    app.history.editing.reset();
+    note_change(app);
 }
 
 std::optional<Step::Kind> undo(App& app) {

@@ -18,8 +18,9 @@ namespace store {
 struct Step {
     enum class Kind { add, remove, clear, edit, theme };
     Kind kind = Kind::add;
-    // add: the record added; remove: the records removed; edit: the record's id and its other
-    // title. Each with its place in the list when it was there.
+    // add: the record added; remove: the records removed; edit: the record (its key) and its
+    // other title. Each with its place in the list when it was there. A record is found again
+    // by its key alone: ids may repeat.
     std::vector<std::pair<std::size_t, Item>> records;
     std::vector<Item> list;  // clear: the records it took away
 };
@@ -29,7 +30,7 @@ struct History {
     std::vector<Step> undone;  // the last one is redone first
     // The record whose title is being edited in a stretch that already has its step: the letters
     // typed in one stretch of editing one field are undone together.
-    std::optional<std::uint64_t> editing;
+    std::optional<RecordKey> editing;
 };
 
 }  // namespace store

@@ -2,6 +2,7 @@
 // theme. Each one that changes something leaves its step in the history (store/history.h).
 
 #include <algorithm>
+#include <atomic>
 #include <string_view>
 
 #include "store/store.h"
@@ -45,6 +46,12 @@ std::string_view trim_white_space(std::string_view text) {
 
 }  // namespace
 
+RecordKey new_record_key() {
+    // Only uniqueness matters: no order between threads is needed.
+    static std::atomic<RecordKey> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 namespace {
 
 // A change that can be taken back: it drops what was undone before it.
@@ -79,21 +86,15 @@ void clear_records(App& app) {
     note_change(app);
 }
 
-void delete_record(App& app, std::uint64_t id) {
-    Step step{Step::Kind::remove, {}, {}};
-    std::size_t kept = 0;
-    for (std::size_t place = 0; place < app.items.size(); ++place) {
-        if (app.items[place].id == id) {
-            step.records.emplace_back(place, std::move(app.items[place]));
-        } else {
-            if (kept != place)
-                app.items[kept] = std::move(app.items[place]);
-            ++kept;
-        }
-    }
-    app.items.resize(kept);
-    if (!step.records.empty())
+void delete_record(App& app, RecordKey key) {
+    const auto found =
+        std::find_if(app.items.begin(), app.items.end(), [key](const Item& item) { return item.key == key; });
+    if (found != app.items.end()) {
+        const auto place = static_cast<std::size_t>(found - app.items.begin());
+        Step step{Step::Kind::remove, {{place, std::move(*found)}}, {}};
+        app.items.erase(found);
         record(app, std::move(step));
+    }
     note_change(app);
 }
 

@@ -23,7 +23,7 @@ inline constexpr std::size_t max_data_file_size = std::size_t{512} << 20;
 // The fewest bytes the writer gives a record (the comma before it, each member at its shortest: an
 // id of one digit, an empty title), and so the most records a data file can hold: the reader
 // refuses a longer list, which could never be saved again, before it takes more memory than such a
-// list would (40 bytes a record).
+// list would (48 bytes a record).
 inline constexpr std::size_t shortest_written_record = 46;
 inline constexpr std::size_t max_records = max_data_file_size / shortest_written_record;
 
@@ -109,8 +109,8 @@ void save_now(App& app, double now);
 // leaves everything but error_text as it was.
 void add_record(App& app);
 void clear_records(App& app);
-// Removes every record with this id; dirty is set either way.
-void delete_record(App& app, std::uint64_t id);
+// Removes the record with this key, and no other (ids may repeat); dirty is set either way.
+void delete_record(App& app, RecordKey key);
 // The dark or the light theme.
 void set_dark(App& app, bool dark);
 
@@ -118,9 +118,13 @@ void set_dark(App& app, bool dark);
 
 // A record's title is about to change in an edit of its field: `before` is the title as it was.
 // The first change of a stretch of editing one field becomes a step; the rest join it.
-void note_title_edit(App& app, std::uint64_t id, std::string before);
+void note_title_edit(App& app, RecordKey key, std::string before);
 // The field is left: the stretch ends, and a stretch that changed nothing in the end leaves no step.
-void end_title_edit(App& app, std::uint64_t id);
+void end_title_edit(App& app, RecordKey key);
+// A title put in whole from outside the field (a screen reader): a step of its own, which ends the
+// stretch of typing under way first and joins nothing typed after it. Nothing happens for a record
+// that is gone or a title that stays as it is.
+void set_title(App& app, RecordKey key, std::string title);
 // Takes back the last change, or does again the last change taken back. Each is a change like any
 // other (dirty is set, the automatic save writes it); a record comes back at its place with its
 // id, and next_id never goes back. Nullopt when there is nothing to take back or do again.

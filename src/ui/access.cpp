@@ -41,8 +41,11 @@ struct Builder {
     std::size_t focus_place = 0;
     Role focus_holder = Role::frame;
     std::uint64_t focus_outside_dialog = 0;  // where the focus returns when the about window goes
-    std::vector<std::pair<ImGuiID, std::string>> texts_to_set;  // asked for a field, by its item
-    int frame_count = 0;  // ImGui's count at the last frame: a context made anew starts lower
+    // Asked for a field, by its item: taken by the field in the frame they were handed over in,
+    // else dropped with the frame (its row was deleted or scrolled away meanwhile).
+    std::vector<std::pair<ImGuiID, std::string>> texts_to_set;
+    std::uint64_t scroll_to = 0;  // a record's row to scroll into view as it is laid out; 0 for none
+    int frame_count = 0;          // ImGui's count at the last frame: a context made anew starts lower
 };
 
 std::map<const ImGuiContext*, Builder> builders;
@@ -128,6 +131,13 @@ bool in_dialog(const AccessTree& tree, int index) {
         if (tree.nodes[static_cast<std::size_t>(at)].role == Role::dialog)
             return true;
     return false;
+}
+
+[[maybe_unused]] bool keys_unique(const AccessTree& tree) {
+    std::unordered_set<std::uint64_t> keys;
+    keys.reserve(tree.nodes.size());
+    return std::all_of(tree.nodes.begin(), tree.nodes.end(),
+                       [&](const AccessNode& node) { return keys.insert(node.key).second; });
 }
 
 bool has_key(const AccessTree& tree, std::uint64_t key) {
@@ -278,7 +288,14 @@ bool access_carry_out_requests() {
         const auto found = std::find_if(tree.nodes.begin(), tree.nodes.end(),
                                         [&](const AccessNode& node) { return node.key == request.key; });
         // A control gone since the request was made (its row deleted) is passed over.
-        if (found == tree.nodes.end() || found->item == 0 || (found->actions & request.action) == 0)
+        if (found == tree.nodes.end() || (found->actions & request.action) == 0)
+            continue;
+        if (request.action == action_scroll_into_view) {
+            current_builder().scroll_to = found->key;
+            handed = true;
+            continue;
+        }
+        if (found->item == 0)
             continue;
         switch (request.action) {
             case action_press:
@@ -321,7 +338,11 @@ void access_end_frame() {
     IM_ASSERT(builder.open.size() == 1 && "every access_open has its access_close");
     builder.open.clear();
     builder.labels.clear();
+    builder.texts_to_set.clear();
+    builder.scroll_to = 0;
     builder.building.nodes.resize(builder.used);
+    // Screen readers and the focus know a node by its key alone.
+    IM_ASSERT(keys_unique(builder.building) && "no two nodes of a frame share a key");
     keep_focus_somewhere(builder);
     std::swap(builder.published, builder.building);
 }
@@ -330,7 +351,11 @@ void access_open(Role role, std::string_view name, std::uint64_t key) {
     // Containers with no key of their own are known by their role and name.
     if (key == 0)
         key = ImHashStr(name.data(), name.size());
-    open_container(current_builder(), role, name, mix(2 + static_cast<std::uint64_t>(role), key));
+    AccessNode& node =
+        open_container(current_builder(), role, name, mix(2 + static_cast<std::uint64_t>(role), key));
+    // A record's row can be brought into the list's view.
+    if (role == Role::list_item)
+        node.actions = action_scroll_into_view;
 }
 
 void access_close(bool left_to_right) {
@@ -349,10 +374,16 @@ void access_close(bool left_to_right) {
     builder.open.pop_back();
     builder.labels.pop_back();
     AccessNode& node = builder.building.nodes[static_cast<std::size_t>(closed)];
-    if (node.min.x > node.max.x)
+    if (node.min.x > node.max.x) {
         node.min = node.max = AccessPoint{};
-    else
-        cover(builder, node);
+        return;
+    }
+    cover(builder, node);
+    if (node.key == builder.scroll_to) {
+        builder.scroll_to = 0;
+        ImGui::ScrollToBringRectIntoView(ImGui::GetCurrentWindow(),
+                                         ImRect(node.min.x, node.min.y, node.max.x, node.max.y));
+    }
 }
 
 void access_name_next(std::initializer_list<std::string_view> name_parts, std::string_view description) {

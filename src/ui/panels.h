@@ -27,10 +27,4 @@ void about_window(App& app);
 // Starts the file manager on the data folder; a failure to start it stays silent.
 void open_data_folder();
 
-// A row's widget ids follow its record: the id, and its place among rows with the same id.
-int row_occurrence(const App& app, std::size_t row);
-// Called after the frame changed the list, so that what is known about its ids stays true.
-enum class ListChange { appended, removed };
-void note_list_change(const App& app, ListChange change);
-
 }  // namespace ui

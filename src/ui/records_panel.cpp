@@ -62,21 +62,19 @@ void input_row(float x, float width, App& app, const FrameInput& input) {
     follow_emptied_input(app);
     place_left(row, ImVec2(pt(360.0f), text_field_height()));
     access_name_next({"Новая запись"});
-    const FieldResponse field = text_field(input_field_label, &app.new_title, input_hint, pt(360.0f));
+    FieldResponse field = text_field(input_field_label, &app.new_title, input_hint, pt(360.0f));
+    if (field.asked)
+        app.new_title = std::move(*field.asked);
     // A single-line field lets go of the focus on Enter; only that counts as submitting it.
     const bool submitted = field.deactivated && has_key_down(input, Key::enter);
 
     place_left(row, button_size(add_text));
-    if (button(add_text) || submitted) {
+    if (button(add_text) || submitted)
         store::add_record(app);
-        note_list_change(app, ListChange::appended);
-    }
 
     place_left(row, button_size(clear_text));
-    if (button(clear_text)) {
+    if (button(clear_text))
         store::clear_records(app);
-        note_list_change(app, ListChange::removed);
-    }
 
     const std::string count = std::to_string(app.items.size()) + " записей";
     place_left(row, label_size(count, count_font));
@@ -131,43 +129,44 @@ bool focus_in_a_row() {
 
 // Lays out one record's row; true when one of its controls has the keyboard focus.
 bool record_row(const RowMetrics& metrics, App& app, std::size_t index,
-                std::optional<std::uint64_t>& pending_delete) {
+                std::optional<store::RecordKey>& pending_delete) {
     store::Item& item = app.items[index];
     const ImVec2 top_left = ImGui::GetCursorScreenPos();
     Row row = begin_row(top_left, ImGui::GetContentRegionAvail().x, metrics.height);
 
-    // A row is a list item named by its title; its controls say which record they act on.
-    access_open(Role::list_item, item.title,
-                item.id ^ (std::uint64_t{static_cast<std::uint32_t>(row_occurrence(app, index))} << 48));
+    // A row is a list item named by its title; its controls say which record they act on. It
+    // is known by its record's key: ids may repeat.
+    access_open(Role::list_item, item.title, item.key);
     char id_buffer[24];
     const std::string_view id_text = right_aligned_id(item.id, id_buffer);
     const ImVec2 id_size = label_size(id_text, metrics.id_font);
     place_left(row, id_size);
     measured_label(id_text, metrics.id_font, id_grey, id_size);
 
-    // The ids follow the record, not its place: a title being edited keeps its state when a row
-    // above it goes away.
-    ImGui::PushID(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(item.id)));
-    ImGui::PushID(row_occurrence(app, index));
+    // The widgets' ids follow the record, not its place: a title being edited keeps its state when
+    // a row above it goes away. A key is never given twice, so a text meant for a record that went
+    // can never reach another.
+    ImGui::PushID(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(item.key)));
     place_left(row, ImVec2(pt(420.0f), metrics.field_height));
     access_name_next({"Запись ", id_text.substr(id_text.find_first_not_of(' '))});
     FieldResponse field = text_field("##title", &item.title, nullptr, pt(420.0f));
+    if (field.asked)
+        store::set_title(app, item.key, std::move(*field.asked));
     if (field.changed) {
         // One step of undo for a stretch of editing this field, holding the title before it.
         if (field.before)
-            store::note_title_edit(app, item.id, std::move(*field.before));
+            store::note_title_edit(app, item.key, std::move(*field.before));
         note_change(app);
     }
     if (field.deactivated)
-        store::end_title_edit(app, item.id);
+        store::end_title_edit(app, item.key);
     bool focused = access_item_focused(ImGui::GetItemID());
 
     place_left(row, metrics.delete_size);
     access_name_next({"Удалить запись «", item.title, "»"});
     if (small_button(delete_text))
-        pending_delete = item.id;
+        pending_delete = item.key;
     focused = focused || access_item_focused(ImGui::GetItemID());
-    ImGui::PopID();
     ImGui::PopID();
 
     end_row(top_left, row.left - top_left.x, metrics.height);
@@ -176,7 +175,7 @@ bool record_row(const RowMetrics& metrics, App& app, std::size_t index,
 }
 
 void records_list(const ImRect& area, App& app) {
-    std::optional<std::uint64_t> pending_delete;
+    std::optional<store::RecordKey> pending_delete;
     ImGui::SetCursorScreenPos(area.Min);
     // The keyboard's moves are the program's own (ui/keyboard.cpp), not ImGui's.
     ImGui::BeginChild("##records", ImVec2(area.GetWidth(), area.GetHeight()), false,
@@ -208,10 +207,8 @@ void records_list(const ImRect& area, App& app) {
     ImGui::EndChild();
 
     // Applied after the list, so the list never changes under its own loop.
-    if (pending_delete) {
+    if (pending_delete)
         store::delete_record(app, *pending_delete);
-        note_list_change(app, ListChange::removed);
-    }
 }
 
 void centred_label(const char* text, float points, ImU32 color, float x, float width) {

@@ -24,7 +24,6 @@ void save(App& app, double now) {
 
 void add(App& app, double /*now*/) {
     store::add_record(app);
-    note_list_change(app, ListChange::appended);
 }
 
 const char* step_name(store::Step::Kind kind) {

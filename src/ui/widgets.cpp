@@ -192,17 +192,9 @@ FieldResponse text_field(const char* imgui_label, std::string* text, const char*
     ImGui::SetNextItemWidth(width);
     FieldResponse response;
     FieldEdit edit{text, &response};
-    // A screen reader's new text arrives as typing would: an edit with the text before it.
     const ImGuiID id = ImGui::GetID(imgui_label);
-    if (std::optional<std::string> asked = access_take_text_to_set(id)) {
-        if (ImGui::GetActiveID() == id)
-            ImGui::ClearActiveID();  // ImGui's copy of the text would write over it
-        if (*asked != *text) {
-            response.before = std::move(*text);
-            *text = std::move(*asked);
-            response.changed = true;
-        }
-    }
+    if ((response.asked = access_take_text_to_set(id)) && ImGui::GetActiveID() == id)
+        ImGui::ClearActiveID();  // ImGui's copy of the text would write over the new one
     char* const buffer = text->data();
     const std::size_t room = text->capacity() + 1;
     // ImGui counts the room in an int; a title is far shorter (the data file stops at 512 MiB).

@@ -70,6 +70,10 @@ struct FieldResponse {
     bool deactivated = false;  // lost keyboard focus in this frame
     // The text as it was before this frame's typing, pasting or deleting changed it.
     std::optional<std::string> before;
+    // A whole new text a screen reader asked for: not put in yet, since the caller decides what it
+    // is (an undo step of its own, say). The field has stopped editing, so that its own copy of
+    // the text cannot write over it.
+    std::optional<std::string> asked;
 };
 float text_field_height();
 // `imgui_label` is the field's hidden ImGui label ("##name"); `hint` may be null.

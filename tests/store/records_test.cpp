@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "store/store.h"
 
 namespace store {
@@ -94,17 +96,40 @@ TEST(ClearRecords, KeepsTheNumberingAndMarksDirtyEvenWhenEmpty) {
     EXPECT_TRUE(empty.dirty);
 }
 
-TEST(DeleteRecord, RemovesEveryRecordWithTheIdAndKeepsOrder) {
+TEST(DeleteRecord, RemovesThatRecordAloneWhereIdsRepeatAndKeepsOrder) {
     App app = with_ids({1, 2, 3, 2, 0}, 4);
-    delete_record(app, 2);
-    EXPECT_EQ(ids_of(app), (std::vector<std::uint64_t>{1, 3, 0}));
+    app.items[3].title = "the second 2";
+    delete_record(app, app.items[3].key);
+    EXPECT_EQ(ids_of(app), (std::vector<std::uint64_t>{1, 2, 3, 0}));
+    EXPECT_NE(app.items[1].title, "the second 2");
     EXPECT_EQ(app.next_id, 4u);
     EXPECT_TRUE(app.dirty);
 
     App untouched = with_ids({1}, 2);
-    delete_record(untouched, 99);
+    delete_record(untouched, new_record_key());  // a key no record of the list has
     EXPECT_EQ(ids_of(untouched), std::vector<std::uint64_t>{1});
     EXPECT_TRUE(untouched.dirty);
+}
+
+TEST(RecordKey, EveryRecordHasOneOfItsOwnThatCopiesKeepAndTheFileNeverSees) {
+    App app = with_ids({0, 0, 0}, 1);
+    app.new_title = "added";
+    add_record(app);
+    std::vector<RecordKey> keys;
+    for (const Item& item : app.items)
+        keys.push_back(item.key);
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end()), keys.end()) << "keys repeat";
+
+    const Item copy = app.items[1];
+    EXPECT_EQ(copy.key, app.items[1].key);
+    // Records are equal by what the file holds, whatever their keys.
+    EXPECT_EQ(Item({0, ""}), Item({0, ""}));
+    const Result<DataEnvelope> read = parse_envelope(serialize_envelope(app));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->items, app.items);
+    EXPECT_NE(read->items[0].key, app.items[0].key) << "a record read is a record of its own";
+    EXPECT_EQ(serialize_envelope(app).find("key"), std::string::npos);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "frame_harness.h"
+#include "store/store.h"
 
 namespace ui {
 
@@ -136,6 +137,30 @@ TEST(AccessTree, ARowKeepsItsKeyWhenARowAboveItGoes) {
     EXPECT_EQ(node(Role::entry, "Запись 3").key, field);
 }
 
+// Ids repeat in a hand-edited file; a screen reader, the focus and the requests still tell every
+// row and every control apart.
+TEST(AccessTree, NoTwoNodesShareAKeyWhereIdsRepeat) {
+    FrameHarness ui;
+    ui.app.items = {{0, "aaa"}, {0, "bbb"}, {0, "ccc"}, {7, "ddd"}, {7, "eee"}};
+    ui.frame();
+    std::set<std::uint64_t> keys;
+    for (const AccessNode& each : access_tree().nodes)
+        EXPECT_TRUE(keys.insert(each.key).second) << each.name;
+    EXPECT_EQ(keys.size(), access_tree().nodes.size());
+
+    // A text for the second "Запись 0" lands there and nowhere else.
+    std::vector<const AccessNode*> zero_fields;
+    for (const AccessNode& each : access_tree().nodes)
+        if (each.role == Role::entry && each.name == "Запись 0")
+            zero_fields.push_back(&each);
+    ASSERT_EQ(zero_fields.size(), 3u);
+    ASSERT_TRUE(access_request(zero_fields[1]->key, action_set_text, "второй"));
+    ui.frame();
+    EXPECT_EQ(ui.app.items[0].title, "aaa");
+    EXPECT_EQ(ui.app.items[1].title, "второй");
+    EXPECT_EQ(ui.app.items[2].title, "ccc");
+}
+
 // What a listener hears between frames: each change once, nothing when nothing changed.
 TEST(AccessEvents, EachChangeOnceAndNothingForAnUnchangedFrame) {
     FrameHarness ui;
@@ -239,6 +264,96 @@ TEST(AccessRequests, ANewTextIsTypedAsTheUsersOwnAndTheFocusGoesWhereAsked) {
     EXPECT_EQ(access_focus(), node(Role::push_button, "Очистить всё").key);
     ui.press(Key::z, mod_ctrl);
     EXPECT_EQ(ui.app.items[0].title, "запись 1");
+}
+
+// Any process of the session may ask: what no field can hold as it is, what is no single action,
+// and more than the queue holds are refused, and nothing of them reaches the list.
+TEST(AccessRequests, WhatAClientMayNotAskIsRefusedAndChangesNothing) {
+    FrameHarness ui;
+    make_records(ui.app, 1);
+    ui.frame();
+    const std::uint64_t field = node(Role::entry, "Запись 1").key;
+    const std::uint64_t add = node(Role::push_button, "Добавить").key;
+    const struct {
+        const char* name;
+        std::uint64_t key;
+        std::uint32_t action;
+        std::string text;
+    } refused[] = {
+        {"invalid UTF-8", field, action_set_text, "ab\xFF"},
+        {"a lone surrogate in UTF-8", field, action_set_text, "\xED\xA0\x80"},
+        {"a NUL", field, action_set_text, std::string("a\0b", 3)},
+        {"longer than a field takes", field, action_set_text, std::string(max_client_text_bytes + 1, 'x')},
+        {"a press with a text", add, action_press, "x"},
+        {"no action", add, 0, {}},
+        {"two actions", add, action_press | action_focus, {}},
+        {"an action nobody knows", add, 64, {}},
+    };
+    for (const auto& request : refused)
+        EXPECT_FALSE(access_request(request.key, request.action, request.text)) << request.name;
+    ui.frame();
+    ui.frame();
+    EXPECT_EQ(ui.app.items.size(), 1u);
+    EXPECT_EQ(ui.app.items[0].title, "запись 1");
+    EXPECT_FALSE(ui.app.dirty);
+
+    // A client that asks faster than the window takes: refused once the queue is full, heard again
+    // once a frame has taken it.
+    std::size_t taken = 0;
+    while (taken < max_queued_requests + 10 && access_request(field, action_focus))
+        ++taken;
+    EXPECT_EQ(taken, max_queued_requests);
+    const std::string full_text(max_client_text_bytes, 'y');
+    ui.frame();
+    EXPECT_TRUE(access_request(field, action_set_text, full_text));
+    ui.frame();
+    EXPECT_EQ(ui.app.items[0].title, full_text);
+}
+
+// A text is for the field that was there when it was asked for: where that row went before the
+// window took the text (deleted, scrolled away), the text is dropped, and the row that comes back
+// later keeps its own title.
+TEST(AccessRequests, ATextForARowThatWentIsDroppedNotKeptForItsReturn) {
+    FrameHarness ui;
+    make_records(ui.app, 3);
+    ui.frame();
+    ASSERT_TRUE(access_request(node(Role::entry, "Запись 2").key, action_set_text, "от чтеца"));
+    store::delete_record(ui.app, ui.app.items[1].key);
+    ui.frame();
+    ui.frame();
+    ASSERT_EQ(store::undo(ui.app), store::Step::Kind::remove);
+    for (int i = 0; i < 3; ++i)
+        ui.frame();
+    ASSERT_EQ(ui.app.items.size(), 3u);
+    EXPECT_EQ(ui.app.items[1].title, "запись 2");
+    EXPECT_EQ(ui.app.items[0].title, "запись 1");
+    EXPECT_EQ(ui.app.items[2].title, "запись 3");
+}
+
+// A record's row offers to be scrolled into view, and is; a row scrolled away is no longer in the
+// tree, and nothing is asked of it.
+TEST(AccessRequests, ARowIsScrolledIntoTheListsViewOnRequest) {
+    FrameHarness ui;
+    make_records(ui.app, 60);
+    ui.frame();
+    const AccessNode* last_row = nullptr;
+    for (const AccessNode& each : access_tree().nodes)
+        if (each.role == Role::list_item)
+            last_row = &each;
+    ASSERT_NE(last_row, nullptr);
+    EXPECT_EQ(last_row->actions, action_scroll_into_view);
+    const std::string name = last_row->name;
+    float view_bottom = 0.0f;  // of the list's scrolled region
+    for (const ImGuiWindow* window : ImGui::GetCurrentContext()->Windows)
+        if (std::string_view(window->Name).find("##records") != std::string_view::npos)
+            view_bottom = window->InnerRect.Max.y;
+    ASSERT_GT(view_bottom, 0.0f);
+    ASSERT_GT(last_row->max.y, view_bottom) << "the last row laid out reaches below the list's view";
+    ASSERT_TRUE(access_request(last_row->key, action_scroll_into_view));
+    ui.frame();
+    ui.frame();
+    EXPECT_LE(node(Role::list_item, name).max.y, view_bottom);
+    EXPECT_NE(find_node(access_tree(), Role::list_item, "запись 1"), nullptr) << "scrolled no further";
 }
 
 }  // namespace

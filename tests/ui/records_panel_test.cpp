@@ -163,7 +163,7 @@ TEST(RecordRow, ATitleBeingEditedKeepsItsTextAndFocusWhenAnotherRowGoes) {
     const ImGuiID editing = ImGui::GetActiveID();
     ASSERT_EQ(editing, ui.title_field(3).id);
 
-    store::delete_record(ui.app, 1);
+    store::delete_record(ui.app, ui.app.items[0].key);
     ui.frame();
     ui.type("Y");
     EXPECT_EQ(ImGui::GetActiveID(), editing);
