@@ -34,14 +34,18 @@ struct App {
     // The data file on disk was neither loaded nor kept under another name, so no save may
     // replace it: saves then stop at the temporary file.
     bool data_file_must_stay = false;
+    // The data file was there at start but not loaded (refused, empty): the backup an earlier run
+    // made may be the last whole list, so no save of this run replaces it.
+    bool keep_earlier_backup = false;
     // Counts the changes to the persisted state; each one also sets dirty (note_change).
     std::uint64_t changes = 0;
     // `changes` when a save last wrote the temporary file alone because the data file must stay:
     // the automatic save does not write the same text there again.
     std::optional<std::uint64_t> written_beside_at;
-    // The window was asked to close with changes that could not be saved; the status bar says
-    // so, and the next request ends the program without them.
-    bool close_refused = false;
+    // The window was asked to close with changes that could not be saved: what the status bar says
+    // of it until it is answered, by a save that succeeds or by the next request, which ends the
+    // program without them. A line of its own, which no other message replaces. Empty for none.
+    std::string close_warning;
     store::History history;  // the changes to the list and the theme, for undo and redo
 };
 

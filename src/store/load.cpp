@@ -233,6 +233,20 @@ DataFileRead read_opened(DataFileRead result, platform::OpenedFile& file) {
     return result;
 }
 
+// Where the data file was not loaded, the backup an earlier run made stays as it is (no save of
+// this run replaces it), and the user learns where it is.
+void keep_earlier_backup(App& app, const fs::path& data_file, std::string_view problem_if_silent) {
+    app.keep_earlier_backup = true;
+    const fs::path backup = backup_file_path(data_file);
+    const auto backup_identity = platform::file_identity(backup);
+    if (!backup_identity || backup_identity->size == 0 || !platform::is_regular_file(backup))
+        return;
+    const std::string where =
+        "прежняя резервная копия сохранена как " + platform::display_path(backup.filename());
+    app.error_text = app.error_text.empty() ? std::string(problem_if_silent) + "; " + where
+                                            : app.error_text + "; " + where;
+}
+
 }  // namespace
 
 App load_app() {
@@ -277,7 +291,10 @@ DataFileRead read_data_file(const fs::path& data_file) {
     return result;
 }
 
-App app_from_read(DataFileRead read) {
+namespace {
+
+// The App of what was read; a file that is there but was not loaded is kept aside first.
+App app_of(DataFileRead read) {
     using Outcome = DataFileRead::Outcome;
     const fs::path& data_file = read.file;
     // Part of a copy that a crash cut short, of no use to anyone.
@@ -316,6 +333,18 @@ App app_from_read(DataFileRead read) {
     app.next_id = read.envelope.next_id;
     app.items = std::move(read.envelope.items);
     app.dark = read.envelope.dark;
+    return app;
+}
+
+}  // namespace
+
+App app_from_read(DataFileRead read) {
+    using Outcome = DataFileRead::Outcome;
+    const Outcome outcome = read.outcome;
+    const fs::path data_file = read.file;
+    App app = app_of(std::move(read));
+    if (outcome != Outcome::missing && outcome != Outcome::read)
+        keep_earlier_backup(app, data_file, "Файл данных пуст");
     return app;
 }
 

@@ -28,6 +28,12 @@ std::filesystem::path data_file_path() {
     return data_dir() / "app_data.json";
 }
 
+std::filesystem::path backup_file_path(const std::filesystem::path& data_file) {
+    std::filesystem::path backup = data_file;
+    backup += ".bak";
+    return backup;
+}
+
 void override_data_dir_for_tests(std::optional<std::filesystem::path> folder) {
     test_data_dir() = std::move(folder);
 }

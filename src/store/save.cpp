@@ -27,7 +27,7 @@ std::filesystem::path with_suffix(std::filesystem::path file, const char* suffix
 void back_up(const std::filesystem::path& data_file) {
     if (!platform::is_regular_file(data_file))
         return;
-    const std::filesystem::path backup = with_suffix(data_file, ".bak");
+    const std::filesystem::path backup = backup_file_path(data_file);
     const std::filesystem::path partial = with_suffix(backup, ".tmp");
     (void)platform::remove_file(partial);  // left over by a crash
     // A save that failed after its backup leaves the backup a second name of the data file, the
@@ -60,7 +60,10 @@ Result<Saved> write_data_file(const App& app, const std::filesystem::path& data_
     const platform::HoldStops save_under_way;
     const std::filesystem::path folder = data_file.parent_path();
     const Result<void> folder_made = platform::create_directories(folder);
-    back_up(data_file);
+    // What the data file holds was not loaded (refused, empty): the backup holds the last list
+    // that was, and what the data file holds is kept elsewhere if it is worth keeping.
+    if (!app.keep_earlier_backup)
+        back_up(data_file);
 
     const std::filesystem::path temporary = with_suffix(data_file, ".tmp");
     auto file = platform::create_for_writing(temporary);
@@ -100,10 +103,7 @@ Result<Saved> save_app(App& app) {
     if (saved) {
         app.dirty = false;
         app.written_beside_at.reset();
-        if (app.close_refused) {
-            app.close_refused = false;
-            app.error_text.clear();  // it said the changes were not saved
-        }
+        app.close_warning.clear();  // it said the changes were not saved
     } else if (saved.error() == data_file_stays) {
         app.written_beside_at = app.changes;
     }

@@ -44,6 +44,8 @@ Result<DataEnvelope> parse_envelope(std::string_view text);
 std::filesystem::path data_dir();
 // data_dir() joined with "app_data.json".
 std::filesystem::path data_file_path();
+// The backup beside a data file: its name followed by ".bak".
+std::filesystem::path backup_file_path(const std::filesystem::path& data_file);
 
 // Tests point the data folder at a temporary folder; nullopt restores the executable's folder.
 void override_data_dir_for_tests(std::optional<std::filesystem::path> folder);
@@ -52,7 +54,9 @@ void override_data_dir_for_tests(std::optional<std::filesystem::path> folder);
 
 // The App that start-up begins with: the data file's state, or the default state when the file
 // is missing or refused. A refused file is first copied aside under a name no save touches, and
-// error_text then names that copy.
+// error_text then names that copy. Where the file was there but not loaded (refused, empty), the
+// backup an earlier run made is the last whole list: no save of this run replaces it
+// (keep_earlier_backup), and error_text says where it is.
 App load_app();
 App load_app(const std::filesystem::path& data_file);
 
@@ -87,16 +91,17 @@ struct Saved {
     std::optional<std::string> not_durable;
 };
 
-// Size check, backup copy, temporary file, flush, rename over the data file, flush the folder.
+// Size check, backup copy (none while keep_earlier_backup), temporary file, flush, rename over the
+// data file, flush the folder.
 // On failure the message names the step ("размер файла: ", "создание файла: ", "запись: ",
 // "замена файла: ") and the data file is as it was.
 Result<Saved> write_data_file(const App& app);
 Result<Saved> write_data_file(const App& app, const std::filesystem::path& data_file);
 
 // write_data_file for the window's App, noting the outcome in it: a success clears dirty (the
-// file holds the text, even where it may not survive a power cut) and a refused close with its
-// line in the status bar; a save that could only write the temporary file, since the data file
-// must stay, notes the state it wrote there (written_beside_at).
+// file holds the text, even where it may not survive a power cut) and a refused close's warning; a save that
+// could only write the temporary file, since the data file must stay, notes the state it wrote there
+// (written_beside_at).
 Result<Saved> save_app(App& app);
 
 // The explicit save: save_app, then the notice "Сохранено" (or "Сохранено, но " and what it could

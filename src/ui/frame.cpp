@@ -23,12 +23,10 @@ void save_automatically(App& app, double now) {
     // Counted before the attempt, so that a failing save is retried only after the delay.
     app.last_autosave = now;
     const Result<store::Saved> saved = store::save_app(app);
-    if (saved && saved->not_durable) {
+    if (saved && saved->not_durable)
         app.error_text = "Автосохранение: сохранено, но " + *saved->not_durable;
-    } else if (!saved && !app.close_refused) {
-        // Where a close was refused, its line stays: it tells what the next close does.
+    else if (!saved)
         app.error_text = "Автосохранение: " + saved.error();
-    }
 }
 
 void separator_line(float x0, float x1, float y) {
@@ -83,10 +81,9 @@ std::optional<Result<void>> answer_close_request(App& app) {
     const Result<store::Saved> saved = store::save_app(app);
     if (saved)
         return Result<void>{};
-    if (app.close_refused)
+    if (!app.close_warning.empty())
         return Result<void>{Failure{saved.error()}};
-    app.close_refused = true;
-    app.error_text =
+    app.close_warning =
         "Изменения не сохранены (" + saved.error() + "); закрытие ещё раз завершит программу без них";
     return std::nullopt;
 }

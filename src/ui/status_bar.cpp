@@ -41,6 +41,8 @@ void status_bar(const ImRect& area, const App& app, double now) {
     float messages_width = 0.0f;
     if (notice_shown)
         messages_width += label_size(app.notice->text, message_font).x + spacing;
+    if (!app.close_warning.empty())
+        messages_width += label_size(app.close_warning, message_font).x + spacing;
     if (!app.error_text.empty())
         messages_width += label_size(app.error_text, message_font).x + spacing;
 
@@ -48,11 +50,17 @@ void status_bar(const ImRect& area, const App& app, double now) {
     place_left(row, label_size(path_text, path_font));
     label(path_text, path_font, secondary_grey, row.right - messages_width - ImGui::GetCursorScreenPos().x);
 
-    // Right to left: the notice at the right edge, the error line to its left.
+    // Right to left: the notice at the right edge, a refused close's warning and the error line to
+    // its left.
     if (notice_shown) {
         place_right(row, label_size(app.notice->text, message_font));
         access_live_next(1);
         label(app.notice->text, message_font, success_green);
+    }
+    if (!app.close_warning.empty()) {
+        place_right(row, label_size(app.close_warning, message_font));
+        access_live_next(3);
+        label(app.close_warning, message_font, error_red);
     }
     if (!app.error_text.empty()) {
         place_right(row, label_size(app.error_text, message_font));

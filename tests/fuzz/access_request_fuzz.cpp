@@ -135,8 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const std::uint64_t key = input.ConsumeIntegral<std::uint64_t>();
                 const std::uint32_t action = input.ConsumeIntegral<std::uint32_t>();
                 const bool taken = ui::access_request(key, action, input.ConsumeRandomLengthString(16));
-                check(!taken || action == action_press || action == action_focus || action == action_set_text ||
-                          action == action_scroll_into_view,
+                check(!taken || action == action_press || action == action_focus ||
+                          action == action_set_text || action == action_scroll_into_view,
                       "one action a request");
                 break;
             }
@@ -144,7 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 // The user deletes a record between a request and the frame that carries it out.
                 if (!app.items.empty())
                     store::delete_record(
-                        app, app.items[input.ConsumeIntegralInRange<std::size_t>(0, app.items.size() - 1)].key);
+                        app,
+                        app.items[input.ConsumeIntegralInRange<std::size_t>(0, app.items.size() - 1)].key);
                 break;
             case 6:
                 (void)(input.ConsumeBool() ? store::undo(app) : store::redo(app));
@@ -164,7 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 // Added from the input row: a trimmed text that a request put there.
                 bool from_input = false;
                 for (const std::string& text : sent_to_input)
-                    from_input = from_input || (!item.title.empty() && text.find(item.title) != std::string::npos);
+                    from_input =
+                        from_input || (!item.title.empty() && text.find(item.title) != std::string::npos);
                 check(from_input, "an added record holds what was sent to the input row");
                 found = allowed.emplace(item.key, std::set<std::string>{item.title}).first;
             }

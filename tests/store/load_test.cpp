@@ -290,6 +290,59 @@ TEST_F(Load, EmptyOrBlankFileStartsAsWithNoFile) {
     EXPECT_TRUE(rejected_copies().empty());
 }
 
+// A data file that is there but was not loaded (empty, cut short, refused) beside the backup of an
+// earlier run: that backup may be the only whole list left. No save of this run replaces it, and
+// the status bar's error line says where it is. The refused bytes themselves are kept aside.
+TEST_F(Load, AnEarlierBackupOutlivesEverySaveOfARunThatCouldNotLoadTheFile) {
+    App earlier;
+    for (std::uint64_t id = 1; id <= 300; ++id)
+        earlier.items.push_back({id, "запись " + std::to_string(id)});
+    earlier.next_id = 301;
+    const std::string backup_text = serialize_envelope(earlier);
+    const fs::path backup = folder / "app_data.json.bak";
+    const struct {
+        const char* name;
+        std::string data_file;
+        const char* message_start;
+    } cases[] = {
+        {"empty", "", "Файл данных пуст; прежняя резервная копия сохранена как app_data.json.bak"},
+        {"blank", " \n", "Файл данных пуст; прежняя резервная копия сохранена как app_data.json.bak"},
+        {"cut in half", backup_text.substr(0, backup_text.size() / 2), "Файл данных не прочитан; его копия"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : fs::directory_iterator(folder))
+            fs::remove(entry.path());
+        write_bytes(data(), c.data_file);
+        write_bytes(backup, backup_text);
+
+        App app = load_app();
+        expect_default_state(app);
+        EXPECT_TRUE(app.error_text.starts_with(c.message_start)) << app.error_text;
+        EXPECT_TRUE(app.error_text.ends_with("; прежняя резервная копия сохранена как app_data.json.bak"))
+            << app.error_text;
+        app.new_title = "новая";
+        add_record(app);
+        for (int save = 0; save < 3; ++save) {
+            ASSERT_TRUE(write_data_file(app));
+            EXPECT_EQ(read_bytes(data()), serialize_envelope(app));
+            EXPECT_EQ(read_bytes(backup), backup_text);
+        }
+    }
+
+    // A file that was loaded is backed up as always; a missing one leaves the backup alone and
+    // says nothing.
+    fs::remove(data());
+    App fresh = load_app();
+    EXPECT_EQ(fresh.error_text, "");
+    ASSERT_TRUE(write_data_file(fresh));
+    EXPECT_EQ(read_bytes(backup), backup_text);
+    App loaded = load_app();
+    EXPECT_EQ(loaded.error_text, "");
+    ASSERT_TRUE(write_data_file(loaded));
+    EXPECT_EQ(read_bytes(backup), serialize_envelope(fresh));
+}
+
 #ifndef _WIN32
 // Permission bits do not stop root, so this runs only as an ordinary user.
 TEST_F(Load, FileThatCannotBeReadIsReported) {

@@ -247,13 +247,19 @@ TEST(Closing, ChangesThatCannotBeSavedKeepTheWindowOnceThenEndWithTheFailure) {
     ui.app.new_title = "несохранённая";
     store::add_record(ui.app);
     EXPECT_FALSE(answer_close_request(ui.app));  // the window stays
-    ASSERT_TRUE(ui.app.error_text.starts_with("Изменения не сохранены (создание файла: "))
-        << ui.app.error_text;
-    EXPECT_TRUE(ui.app.error_text.ends_with("); закрытие ещё раз завершит программу без них"));
-    const std::string refusal = ui.app.error_text;
-    ui.frame_at(2.0);  // a failing automatic save leaves the line as it is
-    EXPECT_EQ(ui.app.error_text, refusal);
+    ASSERT_TRUE(ui.app.close_warning.starts_with("Изменения не сохранены (создание файла: "))
+        << ui.app.close_warning;
+    EXPECT_TRUE(ui.app.close_warning.ends_with("); закрытие ещё раз завершит программу без них"));
+    const std::string refusal = ui.app.close_warning;
+    // Other messages come and go beside it: a failing automatic save, an empty add.
+    ui.frame_at(2.0);
+    EXPECT_TRUE(ui.app.error_text.starts_with("Автосохранение: создание файла: ")) << ui.app.error_text;
+    ui.app.new_title.clear();
+    ui.click(ui.find("Добавить", WidgetKind::button));
+    EXPECT_EQ(ui.app.error_text, "Введите текст записи");
+    EXPECT_EQ(ui.app.close_warning, refusal);
     EXPECT_TRUE(ui.find_if_seen(refusal, WidgetKind::label));
+    EXPECT_TRUE(ui.find_if_seen("Введите текст записи", WidgetKind::label));
 
     const std::optional<Result<void>> second = answer_close_request(ui.app);
     ASSERT_TRUE(second);  // the program ends
@@ -263,8 +269,8 @@ TEST(Closing, ChangesThatCannotBeSavedKeepTheWindowOnceThenEndWithTheFailure) {
                            "); закрытие ещё раз завершит программу без них");
 }
 
-// Once the changes are saved after all, the line goes, and a close ends at once: a later change
-// that cannot be saved is refused once again.
+// Once the changes are saved after all, the warning goes, and a close ends at once: a later change
+// that cannot be saved is refused once again. The save takes away its own line alone.
 TEST(Closing, ASaveAfterARefusedCloseTakesItsLineAway) {
     FrameHarness ui;
     const std::filesystem::path blocker = ui.folder / "app_data.json.tmp";
@@ -272,11 +278,16 @@ TEST(Closing, ASaveAfterARefusedCloseTakesItsLineAway) {
     ui.app.new_title = "первая";
     store::add_record(ui.app);
     EXPECT_FALSE(answer_close_request(ui.app));
+    const std::string refusal = ui.app.close_warning;
+    ui.app.new_title = " ";
+    store::add_record(ui.app);
 
     std::filesystem::remove_all(blocker);
     ui.frame_at(2.0);
     EXPECT_FALSE(ui.app.dirty);
-    EXPECT_EQ(ui.app.error_text, "");
+    EXPECT_EQ(ui.app.close_warning, "");
+    EXPECT_EQ(ui.app.error_text, "Введите текст записи");
+    EXPECT_FALSE(ui.find_if_seen(refusal, WidgetKind::label));
 
     std::filesystem::create_directories(blocker / "x");
     ui.app.new_title = "вторая";
