@@ -96,7 +96,9 @@ void note_title_edit(App& app, RecordKey key, std::string before) {
     history.editing = key;
     history.undone.clear();
     const auto place = static_cast<std::size_t>(item - app.items.data());
-    history.done.push_back(Step{Step::Kind::edit, {{place, Item{item->id, std::move(before), key}}}, {}});
+    Item other = *item;  // the record itself (its key), with its title before the edit
+    other.title = std::move(before);
+    history.done.push_back(Step{Step::Kind::edit, {{place, std::move(other)}}, {}});
 }
 
 void end_title_edit(App& app, RecordKey key) {
