@@ -304,9 +304,17 @@ bool access_carry_out_requests() {
             case action_focus:
                 access_focus_on(*found, true);
                 break;
-            case action_set_text:
-                current_builder().texts_to_set.emplace_back(found->item, std::move(request.text));
+            case action_set_text: {
+                // Of several texts for one field, the last asked for is what the field holds.
+                auto& texts = current_builder().texts_to_set;
+                const auto same = std::find_if(texts.begin(), texts.end(),
+                                               [&](const auto& text) { return text.first == found->item; });
+                if (same != texts.end())
+                    same->second = std::move(request.text);
+                else
+                    texts.emplace_back(found->item, std::move(request.text));
                 break;
+            }
         }
         handed = true;
     }

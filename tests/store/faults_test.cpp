@@ -300,16 +300,26 @@ TEST_P(Faults, OutcomeAndFiles) {
                                            platform::os_error_text(*code) + "), у него теперь второе имя ";
         ASSERT_TRUE(app.error_text.starts_with(head + "app_data.json.rejected-")) << app.error_text;
         const std::string kept_name =
-            app.error_text.substr(head.size(), app.error_text.find(' ', head.size()) - head.size());
+            app.error_text.substr(head.size(), app.error_text.find_first_of(" ;", head.size()) - head.size());
         const fs::path kept = place / kept_name;
-        EXPECT_EQ(app.error_text.ends_with(" (это тот же файл, а не копия)"),
+        // The backup of the earlier saves is the last list that was loaded: the saves of this run
+        // leave it, and the line says where it is.
+        const std::string backup_kept = "; прежняя резервная копия сохранена как app_data.json.bak";
+        ASSERT_TRUE(app.error_text.ends_with(backup_kept)) << app.error_text;
+        EXPECT_EQ(app.error_text.substr(0, app.error_text.size() - backup_kept.size())
+                      .ends_with(" (это тот же файл, а не копия)"),
                   row.ends == Ends::kept_second_name);
         EXPECT_EQ(platform::file_identity(kept)->same_file(*platform::file_identity(data)),
                   row.ends == Ends::kept_second_name);
         EXPECT_FALSE(fs::exists(place / "app_data.json.rejected.tmp"));
-        ASSERT_TRUE(write_data_file(with_titles(1, "a"), data));
-        ASSERT_TRUE(write_data_file(with_titles(1, "b"), data));
+        // Saves of the App this start made, with the user's changes.
+        for (const char* title : {"a", "b"}) {
+            App changed = app;
+            changed.items = with_titles(1, title).items;
+            ASSERT_TRUE(write_data_file(changed, data));
+        }
         EXPECT_EQ(contents(kept), old);
+        EXPECT_EQ(contents(place / "app_data.json.bak"), older);
         return;
     }
 

@@ -253,7 +253,8 @@ TEST(AccessRequests, ANewTextIsTypedAsTheUsersOwnAndTheFocusGoesWhereAsked) {
     make_records(ui.app, 1);
     ui.frame();
     access_request(node(Role::entry, "Новая запись").key, action_set_text, "от чтеца");
-    access_request(node(Role::entry, "Запись 1").key, action_set_text, "новое имя");
+    access_request(node(Role::entry, "Запись 1").key, action_set_text, "первое имя");
+    access_request(node(Role::entry, "Запись 1").key, action_set_text, "новое имя");  // the last one holds
     ui.frame();
     EXPECT_EQ(ui.app.new_title, "от чтеца");
     EXPECT_EQ(ui.app.items[0].title, "новое имя");

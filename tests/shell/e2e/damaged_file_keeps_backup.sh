@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# A data file that cannot be loaded beside the backup of an earlier run: empty (0 bytes), then cut
+# in half. The program starts with an empty list, a record is added and saved automatically, and
+# the backup still holds the earlier whole list: no save of that run replaces it. The cut file's
+# bytes are kept under a name of their own.
+source "$(dirname "$0")/lib.sh"
+
+earlier_list() {
+    /usr/bin/python3 - "$1" <<'PY'
+import sys
+count = int(sys.argv[1])
+items = ",".join('\n    {\n      "id": %d,\n      "title": "Запись %d"\n    }' % (i, i) for i in range(1, count + 1))
+sys.stdout.write('{\n  "schema": 1,\n  "next_id": %d,\n  "items": [%s\n  ],\n  "dark": true\n}' % (count + 1, items))
+PY
+}
+
+start_x_server
+for damage in empty cut; do
+    rm -f "$work"/app_data.json*
+    earlier_list 300 >"$data_file.bak"
+    backup_bytes=$(sha256sum <"$data_file.bak")
+    if [[ $damage == empty ]]; then
+        : >"$data_file"
+    else
+        earlier_list 200 | head -c 5000 >"$data_file"
+    fi
+    damaged_bytes=$(sha256sum <"$data_file")
+
+    start_program
+    add_record "Новая"
+    # The automatic save, 1.5 s after the change, writes the one record; a second change and save.
+    wait_for_file "$data_file" "$(data_text true "Новая")" 10
+    add_record "Ещё"
+    wait_for_file "$data_file" "$(data_text true "Новая" "Ещё")" 10
+    [[ $(sha256sum <"$data_file.bak") == "$backup_bytes" ]] || fail "$damage: the earlier backup was replaced"
+    if [[ $damage == cut ]]; then
+        kept=("$work"/app_data.json.rejected-*)
+        [[ -f ${kept[0]} && $(sha256sum <"${kept[0]}") == "$damaged_bytes" ]] ||
+            fail "the cut file was not kept under a name of its own"
+    fi
+    close_window "$window"
+    [[ $(sha256sum <"$data_file.bak") == "$backup_bytes" ]] || fail "$damage: the backup was replaced at exit"
+done
+echo "PASS"
