@@ -88,9 +88,9 @@ class Window:
         self.marks = 0
 
     def settle(self):
-        """Returns once the window has carried out every request made before: a new text for the
-        input row, asked after them, is carried out after them. Asked again where the window's
-        queue was full."""
+        """Returns once the window has run a frame after every request made before: a new text
+        for the input row, asked after them, is carried out after them. Asked again where the
+        window's queue was full. A field given several texts meanwhile takes one in each frame."""
         for _ in range(5):
             self.marks += 1
             mark = f"метка {self.marks}"
@@ -279,6 +279,7 @@ def random_phase(window, gone, calls):
     # held or was sent.
     allowed = {id(field): set(texts[id(field)]) | set("".join(pieces)) for field in fields}
     bound = {id(field): len(texts[id(field)].encode()) for field in fields}
+    edits = {id(field): 0 for field in fields}
 
     for step in range(calls):
         field = rng.choice(fields)
@@ -315,9 +316,14 @@ def random_phase(window, gone, calls):
                 fail(f"step {step}: a gone button was pressed")
             if answer_or_none(lambda: gone.row.grabFocus()):
                 fail(f"step {step}: a gone row took the focus")
+        if kind <= 5 or kind == 8:
+            edits[id(field)] += 1
         if step % 50 == 49:
             window.settle()
-    window.settle()
+    # The window sets a field's texts one a frame: a frame for each text sent, at the most, before
+    # the fields read what they end with.
+    for _ in range(max(edits.values()) + 1):
+        window.settle()
 
     seen = {}
     for number, field in window.fields.items():
@@ -328,6 +334,9 @@ def random_phase(window, gone, calls):
         if len(text.encode()) > bound[id(field)]:
             fail(f"record {number} has {len(text.encode())} bytes, more than the {bound[id(field)]} it was given")
         seen[number] = text
+    print("screen_reader_hostile_client.py: after the random calls the fields read "
+          + ", ".join(f"{text[:24]!r} ({len(text.encode())} of at most {bound[id(window.fields[number])]} bytes)"
+                      for number, text in seen.items()), flush=True)
     return seen
 
 
