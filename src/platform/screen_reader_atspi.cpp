@@ -2,15 +2,23 @@
 // mirrored as ATK objects, one per node key, which live on a thread of their own: it runs GLib's
 // default main loop, on which atk-bridge serves the accessibility bus. The window's thread only
 // hands frames over (a mutex and an idle source) and never waits on the bus.
+//
+// Any process of the session may call these objects: every number and text a client sends is
+// clamped or judged (screen_reader_atspi_text.h) before a request is made of the window, and a
+// request is made only of an object still in the tree, for an action its node offers.
 
 #include <atk-bridge.h>
 #include <atk/atk.h>
 #include <atspi/atspi.h>
+#include <dbus/dbus.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -25,6 +33,8 @@
 #include <vector>
 
 #include "platform/screen_reader.h"
+#include "platform/screen_reader_atspi_text.h"
+#include "utf8.h"
 
 namespace platform {
 
@@ -60,16 +70,16 @@ NodeData& data_of(void* object) {
     return *reinterpret_cast<TambrikAccessible*>(object)->data;
 }
 
-// The bridge's state: everything but `handover` is touched by the bridge's thread alone.
+// The bridge's state: everything but `handover` and `asking` is touched by the bridge's thread
+// alone.
 struct Bridge {
     std::string app_name;
     ScreenReaderRequest on_request;
     GMainLoop* loop = nullptr;
+    DBusConnection* bus = nullptr;  // the accessibility bus, atk-bridge's connection
     AtkObject* application = nullptr;
-    std::vector<AtkObject*> owned;  // holds a reference to each, by node
-    // By key. Two containers may share a key (both panels are opened with the same one): the
-    // n-th node with a key keeps the n-th object.
-    std::unordered_map<std::uint64_t, std::vector<AtkObject*>> objects;
+    std::vector<AtkObject*> owned;                          // holds a reference to each, by node
+    std::unordered_map<std::uint64_t, AtkObject*> objects;  // by key
     std::uint64_t focused = 0;
     AccessPoint window_origin;
 
@@ -77,29 +87,29 @@ struct Bridge {
     std::mutex handover;
     std::optional<ScreenReaderFrame> pending;
     bool stopping = false;
+    bool serving = true;  // false once the loop has ended: frames are no longer taken
     bool finished = false;
     std::condition_variable finished_changed;
+
+    // Held while a request goes to the window; once `closed`, none does. Timed: the exit waits
+    // for it a bounded time.
+    std::timed_mutex asking;
+    bool closed = false;
 };
 
-// Never destroyed: a bridge thread that could not be joined in time may still use it at exit.
+// Never destroyed, and nothing else the bridge's thread touches belongs to the window: a thread
+// that did not end in time at exit is left running until the process ends (std::_Exit).
 Bridge* bridge = nullptr;
 std::atomic<bool> running{false};
 std::thread bridge_thread;
 
-// Characters (not bytes) of UTF-8 text: ATK counts offsets in characters.
-int char_count(std::string_view text) {
-    return static_cast<int>(g_utf8_strlen(text.data(), static_cast<gssize>(text.size())));
-}
+// How long the exit waits for the bridge's thread to let go of the bus.
+constexpr auto stop_wait = std::chrono::milliseconds(1500);
+// Events kept for a bridge that has not taken the frames before: one stuck on a bus must not hold
+// every change the window makes meanwhile. The oldest go first; the tree is always the newest.
+constexpr std::size_t max_waiting_events = 1024;
 
-std::string char_slice(std::string_view text, int start, int end) {
-    const int count = char_count(text);
-    if (end < 0 || end > count)
-        end = count;
-    start = std::clamp(start, 0, end);
-    const char* begin = g_utf8_offset_to_pointer(text.data(), start);
-    const char* stop = g_utf8_offset_to_pointer(text.data(), end);
-    return std::string(begin, stop);
-}
+using atspi::char_count;
 
 const std::string& text_of(const NodeData& data) {
     return data.node.role == Role::entry ? data.node.value : data.node.name;
@@ -142,9 +152,23 @@ unsigned interfaces_of(const AccessNode& node) {
     return mask;
 }
 
-void ask(const NodeData& data, std::uint32_t action, std::string text = {}) {
-    if (!data.gone && !data.application && (data.node.actions & action) && bridge->on_request)
-        bridge->on_request(data.node.key, action, std::move(text));
+// Hands a client's request to the window: only for an object still in the tree whose node offers
+// the action. False when it is not asked, or the window refused it.
+bool ask(const NodeData& data, std::uint32_t action, std::string text = {}) {
+    if (data.gone || data.application || !(data.node.actions & action))
+        return false;
+    const std::lock_guard lock(bridge->asking);
+    if (bridge->closed || !bridge->on_request)
+        return false;
+    return bridge->on_request(data.node.key, action, std::move(text));
+}
+
+// A client's new text for a field: asked for only where it is a text a field may hold and differs
+// from the field's text.
+bool ask_for_text(const NodeData& data, std::string text) {
+    if (!client_text_acceptable(text) || text == data.node.value)
+        return false;
+    return ask(data, action_set_text, std::move(text));
 }
 
 // AtkObject
@@ -240,6 +264,13 @@ void accessible_class_init(gpointer klass, gpointer /*class_data*/) {
 
 // AtkComponent: places in the window's client area, on the screen by the window's origin.
 
+// A pixel position as ATK's int: a float outside its range is no int at all.
+gint to_gint(float value) {
+    if (!std::isfinite(value))
+        return 0;
+    return static_cast<gint>(std::clamp(value, -1.0e9f, 1.0e9f));
+}
+
 void component_extents(AtkComponent* component, gint* x, gint* y, gint* width, gint* height,
                        AtkCoordType coords) {
     const NodeData& data = data_of(component);
@@ -256,37 +287,45 @@ void component_extents(AtkComponent* component, gint* x, gint* y, gint* width, g
         }
     }
     if (x != nullptr)
-        *x = static_cast<gint>(min.x);
+        *x = to_gint(min.x);
     if (y != nullptr)
-        *y = static_cast<gint>(min.y);
+        *y = to_gint(min.y);
     if (width != nullptr)
-        *width = static_cast<gint>(max.x - data.node.min.x);
+        *width = to_gint(max.x - data.node.min.x);
     if (height != nullptr)
-        *height = static_cast<gint>(max.y - data.node.min.y);
+        *height = to_gint(max.y - data.node.min.y);
 }
 
 gboolean component_grab_focus(AtkComponent* component) {
-    const NodeData& data = data_of(component);
-    if (data.gone || !(data.node.actions & action_focus))
-        return FALSE;
-    ask(data, action_focus);
-    return TRUE;
+    return ask(data_of(component), action_focus) ? TRUE : FALSE;
 }
+
+#if ATK_CHECK_VERSION(2, 30, 0)
+// The window scrolls a row into the list's view as it does for the keyboard's focus; where the
+// client wants it on the screen is not the window's to choose.
+gboolean component_scroll_to(AtkComponent* component, AtkScrollType /*type*/) {
+    return ask(data_of(component), action_scroll_into_view) ? TRUE : FALSE;
+}
+
+gboolean component_scroll_to_point(AtkComponent* component, AtkCoordType /*coords*/, gint /*x*/, gint /*y*/) {
+    return ask(data_of(component), action_scroll_into_view) ? TRUE : FALSE;
+}
+#endif
 
 void component_init(gpointer iface, gpointer /*data*/) {
     auto* component = static_cast<AtkComponentIface*>(iface);
     component->get_extents = component_extents;
     component->grab_focus = component_grab_focus;
+#if ATK_CHECK_VERSION(2, 30, 0)
+    component->scroll_to = component_scroll_to;
+    component->scroll_to_point = component_scroll_to_point;
+#endif
 }
 
 // AtkAction: the one action, a press.
 
 gboolean action_do(AtkAction* action, gint index) {
-    const NodeData& data = data_of(action);
-    if (index != 0 || data.gone)
-        return FALSE;
-    ask(data, action_press);
-    return TRUE;
+    return index == 0 && ask(data_of(action), action_press) ? TRUE : FALSE;
 }
 
 gint action_count(AtkAction* /*action*/) {
@@ -312,8 +351,12 @@ void action_init(gpointer iface, gpointer /*data*/) {
 // AtkText: a field's text, a label's words. The caret stands at the end: the window does not
 // tell where it is.
 
+gchar* copy_for_atk(std::string_view text) {
+    return g_strndup(text.data(), text.size());
+}
+
 gchar* text_get(AtkText* text, gint start, gint end) {
-    return g_strdup(char_slice(text_of(data_of(text)), start, end).c_str());
+    return copy_for_atk(atspi::text_between(text_of(data_of(text)), start, end));
 }
 
 gint text_count(AtkText* text) {
@@ -325,25 +368,28 @@ gint text_caret(AtkText* text) {
 }
 
 gunichar text_character_at(AtkText* text, gint offset) {
-    const std::string character = char_slice(text_of(data_of(text)), offset, offset + 1);
-    return character.empty() ? 0 : g_utf8_get_char(character.c_str());
+    return atspi::char_at(text_of(data_of(text)), offset);
 }
 
 // One character where asked for one; the whole line otherwise (a field holds one line).
-gchar* text_string_at(AtkText* text, gint offset, AtkTextGranularity granularity, gint* start, gint* end) {
+gchar* text_span_at(AtkText* text, gint offset, bool one_character, gint* start, gint* end) {
     const std::string& whole = text_of(data_of(text));
-    const int count = char_count(whole);
-    int from = 0;
-    int to = count;
-    if (granularity == ATK_TEXT_GRANULARITY_CHAR) {
-        from = std::clamp(offset, 0, count);
-        to = std::min(from + 1, count);
-    }
+    const atspi::TextSpan span =
+        one_character ? atspi::char_span_at(whole, offset) : atspi::TextSpan{whole, 0, char_count(whole)};
     if (start != nullptr)
-        *start = from;
+        *start = span.start;
     if (end != nullptr)
-        *end = to;
-    return g_strdup(char_slice(whole, from, to).c_str());
+        *end = span.end;
+    return copy_for_atk(span.text);
+}
+
+gchar* text_string_at(AtkText* text, gint offset, AtkTextGranularity granularity, gint* start, gint* end) {
+    return text_span_at(text, offset, granularity == ATK_TEXT_GRANULARITY_CHAR, start, end);
+}
+
+// The older question, which clients still ask (GetTextAtOffset).
+gchar* text_at_offset(AtkText* text, gint offset, AtkTextBoundary boundary, gint* start, gint* end) {
+    return text_span_at(text, offset, boundary == ATK_TEXT_BOUNDARY_CHAR, start, end);
 }
 
 gint text_selections(AtkText* /*text*/) {
@@ -357,32 +403,33 @@ void text_init(gpointer iface, gpointer /*data*/) {
     text->get_caret_offset = text_caret;
     text->get_character_at_offset = text_character_at;
     text->get_string_at_offset = text_string_at;
+    text->get_text_at_offset = text_at_offset;
     text->get_n_selections = text_selections;
 }
 
-// AtkEditableText: every edit becomes the field's whole new text, which the window sets.
+// AtkEditableText: every edit becomes the field's whole new text, which the window sets. ATK's
+// calls say nothing back: a refused edit leaves the field, and the position, as they were.
 
 void editable_set_contents(AtkEditableText* text, const gchar* contents) {
-    ask(data_of(text), action_set_text, contents != nullptr ? contents : "");
+    if (contents == nullptr)
+        return;
+    const std::string_view given(contents);
+    // Judged before it is copied: a client may send a text of any size.
+    if (given.size() <= max_client_text_bytes)
+        ask_for_text(data_of(text), std::string(given));
 }
 
 void editable_insert(AtkEditableText* text, const gchar* inserted, gint length, gint* position) {
     const NodeData& data = data_of(text);
-    const std::string& now = data.node.value;
-    const int at = std::clamp(position != nullptr ? *position : 0, 0, char_count(now));
-    const std::string piece =
-        length < 0 ? std::string(inserted) : std::string(inserted, static_cast<std::size_t>(length));
-    ask(data, action_set_text, char_slice(now, 0, at) + piece + char_slice(now, at, -1));
-    if (position != nullptr)
-        *position = at + char_count(piece);
+    std::optional<atspi::EditedText> edited = atspi::text_after_insert(
+        data.node.value, atspi::inserted_piece(inserted, length), position != nullptr ? *position : 0);
+    if (edited && ask_for_text(data, std::move(edited->text)) && position != nullptr)
+        *position = edited->caret;
 }
 
 void editable_delete(AtkEditableText* text, gint start, gint end) {
     const NodeData& data = data_of(text);
-    const std::string& now = data.node.value;
-    if (end < 0)
-        end = char_count(now);
-    ask(data, action_set_text, char_slice(now, 0, start) + char_slice(now, end, -1));
+    ask_for_text(data, atspi::text_after_delete(data.node.value, start, end));
 }
 
 void editable_init(gpointer iface, gpointer /*data*/) {
@@ -447,6 +494,16 @@ bool inside_character(std::string_view text, std::size_t at) {
     return at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
 }
 
+// libdbus ends the process on a string that is not UTF-8; the window's texts are, but a slip there
+// must not take the program down through a screen reader.
+void keep_valid_utf8(std::string& text) {
+    if (is_valid_utf8(text))
+        return;
+    gchar* repaired = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+    text = repaired;
+    g_free(repaired);
+}
+
 void emit_text_change(AtkObject* object, std::string_view before, std::string_view after) {
     std::size_t prefix = 0;
     while (prefix < before.size() && prefix < after.size() && before[prefix] == after[prefix])
@@ -468,11 +525,9 @@ void emit_text_change(AtkObject* object, std::string_view before, std::string_vi
         g_signal_emit_by_name(object, "text-insert", at, char_count(inserted), inserted.c_str());
 }
 
-AtkObject* object_for(std::uint64_t key, std::size_t occurrence = 0) {
+AtkObject* object_for(std::uint64_t key) {
     const auto found = bridge->objects.find(key);
-    if (found == bridge->objects.end() || occurrence >= found->second.size())
-        return nullptr;
-    return found->second[occurrence];
+    return found == bridge->objects.end() ? nullptr : found->second;
 }
 
 void apply_frame(ScreenReaderFrame frame) {
@@ -486,21 +541,34 @@ void apply_frame(ScreenReaderFrame frame) {
             if (AtkObject* object = object_for(event.key))
                 texts_before.emplace(event.key, text_of(data_of(object)));
 
+    // What goes out on the bus must be UTF-8, and each node's parent must come before it.
+    for (std::size_t i = 0; i < frame.tree.nodes.size(); ++i) {
+        AccessNode& node = frame.tree.nodes[i];
+        keep_valid_utf8(node.name);
+        keep_valid_utf8(node.description);
+        keep_valid_utf8(node.value);
+        if (node.parent >= static_cast<int>(i))
+            node.parent = -1;
+    }
+
     // The objects of this frame: the same object for the same key while its interfaces stay.
-    std::unordered_map<std::uint64_t, std::vector<AtkObject*>> objects;
+    // Keys are unique in a tree; a repeated one would make one object its own ancestor, so a
+    // repeat gets an object of its own, found by no key.
+    std::unordered_map<std::uint64_t, AtkObject*> objects;
     std::vector<AtkObject*> by_index;
     std::vector<bool> created;
     by_index.reserve(frame.tree.nodes.size());
     for (const AccessNode& node : frame.tree.nodes) {
-        std::vector<AtkObject*>& same_key = objects[node.key];
-        AtkObject* object = object_for(node.key, same_key.size());
+        const bool repeated = objects.contains(node.key);
+        AtkObject* object = repeated ? nullptr : object_for(node.key);
         const unsigned interfaces = interfaces_of(node);
         const bool fresh = object == nullptr || G_TYPE_FROM_INSTANCE(object) != accessible_type(interfaces);
         if (fresh)
             object = new_accessible(interfaces);
         else
             g_object_ref(object);
-        same_key.push_back(object);
+        if (!repeated)
+            objects.emplace(node.key, object);
         by_index.push_back(object);
         created.push_back(fresh);
     }
@@ -638,7 +706,19 @@ GLogWriterOutput silent_writer(GLogLevelFlags /*level*/, const GLogField* /*fiel
 void silent_handler(const gchar* /*domain*/, GLogLevelFlags /*level*/, const gchar* /*message*/,
                     gpointer /*data*/) {}
 
+// The accessibility bus went away (its daemon ended): atk-bridge would go on serving a dead
+// connection, and never finds a new bus. The bridge ends, as if the window were closing; it comes
+// back with the next start of the program. libdbus ends the process on a disconnection only where
+// the connection asks it to (dbus_bus_get's do): this one is atspi's own, opened privately, and the
+// bridge keeps it from asking.
+DBusHandlerResult watch_bus(DBusConnection* /*bus*/, DBusMessage* message, void* /*unused*/) {
+    if (dbus_message_is_signal(message, DBUS_INTERFACE_LOCAL, "Disconnected"))
+        g_main_loop_quit(bridge->loop);
+    return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+}
+
 void serve() {
+    pthread_setname_np(pthread_self(), "screen-reader");
     g_log_set_writer_func(silent_writer, nullptr, nullptr);
     g_log_set_default_handler(silent_handler, nullptr);
 
@@ -653,18 +733,31 @@ void serve() {
     atk_object_set_name(bridge->application, bridge->app_name.c_str());
 
     bridge->loop = g_main_loop_new(nullptr, FALSE);
-    // The accessibility bus asked for first: atk-bridge asks for it the same way (and keeps the
-    // answer), but where there is none its failure leaves objects of its own behind.
-    if (atspi_get_a11y_bus() != nullptr && atk_bridge_adaptor_init(nullptr, nullptr) == 0) {
+    // The accessibility bus asked for first: atk-bridge asks for it the same way and gets the same
+    // connection, but where there is none its failure leaves objects of its own behind.
+    bridge->bus = atspi_get_a11y_bus();
+    if (bridge->bus != nullptr && atk_bridge_adaptor_init(nullptr, nullptr) == 0) {
+        dbus_connection_set_exit_on_disconnect(bridge->bus, FALSE);
+        const bool watched = dbus_connection_add_filter(bridge->bus, watch_bus, nullptr, nullptr) != 0;
         bool stopping = false;
         {
             const std::lock_guard lock(bridge->handover);
             stopping = bridge->stopping;
         }
-        if (!stopping)
+        if (watched && !stopping && dbus_connection_get_is_connected(bridge->bus))
             g_main_loop_run(bridge->loop);
-        atk_bridge_adaptor_cleanup();
+        // From here on the window builds no trees for the bridge and hands it nothing.
+        running = false;
+        {
+            const std::lock_guard lock(bridge->handover);
+            bridge->serving = false;
+            bridge->pending.reset();
+        }
+        if (watched)
+            dbus_connection_remove_filter(bridge->bus, watch_bus, nullptr);
+        atk_bridge_adaptor_cleanup();  // closes the connection
     }
+    bridge->bus = nullptr;
     running = false;
     for (AtkObject* object : bridge->owned) {
         data_of(object).gone = true;
@@ -680,6 +773,7 @@ void serve() {
     bridge->loop = nullptr;
 
     const std::lock_guard lock(bridge->handover);
+    bridge->serving = false;
     bridge->pending.reset();
     bridge->finished = true;
     bridge->finished_changed.notify_all();
@@ -716,7 +810,7 @@ void publish_to_screen_readers(ScreenReaderFrame frame) {
     if (!running)
         return;
     const std::lock_guard lock(bridge->handover);
-    if (bridge->stopping || bridge->finished)
+    if (bridge->stopping || !bridge->serving)
         return;
     if (bridge->pending) {
         // Not taken yet: the newer tree, and the events of both in order.
@@ -725,6 +819,9 @@ void publish_to_screen_readers(ScreenReaderFrame frame) {
         waiting.window_origin = frame.window_origin;
         waiting.events.insert(waiting.events.end(), std::make_move_iterator(frame.events.begin()),
                               std::make_move_iterator(frame.events.end()));
+        if (waiting.events.size() > max_waiting_events)
+            waiting.events.erase(waiting.events.begin(),
+                                 waiting.events.end() - static_cast<std::ptrdiff_t>(max_waiting_events));
         return;
     }
     bridge->pending = std::move(frame);
@@ -734,22 +831,33 @@ void publish_to_screen_readers(ScreenReaderFrame frame) {
 bool stop_screen_reader_bridge() {
     if (!bridge_thread.joinable())
         return true;
+    const auto deadline = std::chrono::steady_clock::now() + stop_wait;
+    running = false;
     {
         const std::lock_guard lock(bridge->handover);
         bridge->stopping = true;
     }
     run_on_bridge(quit_loop);
-    // A bridge stuck on a bus that went away is left behind rather than holding up the exit.
+    // No request reaches the window after this: the gate is closed, unless the thread is stuck
+    // inside a request itself.
+    bool closed = false;
+    if (bridge->asking.try_lock_until(deadline)) {
+        bridge->closed = true;
+        bridge->asking.unlock();
+        closed = true;
+    }
+    // A thread stuck on a bus that hangs is left behind rather than holding up the exit; what it
+    // may still touch is never destroyed, and the caller ends the process without destructors.
     std::unique_lock lock(bridge->handover);
     const bool finished =
-        bridge->finished_changed.wait_for(lock, std::chrono::seconds(2), [] { return bridge->finished; });
+        bridge->finished_changed.wait_until(lock, deadline, [] { return bridge->finished; });
     lock.unlock();
-    if (finished)
-        bridge_thread.join();
-    else
+    if (!closed || !finished) {
         bridge_thread.detach();
-    running = false;
-    return finished;
+        return false;
+    }
+    bridge_thread.join();
+    return true;
 }
 
 }  // namespace platform

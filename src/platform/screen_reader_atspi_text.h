@@ -1,0 +1,49 @@
+#pragma once
+// A field's text as an AT-SPI2 client reads and edits it through ATK: offsets in characters, an
+// inserted text's length in bytes, each as the client pleases (negative, past the end, reversed,
+// INT_MAX). Every answer and every new text is worked out here, clamped into the text, so that
+// the bridge's ATK callbacks do no arithmetic on a client's numbers. The texts are walked byte by
+// byte within their size: a text that is not valid UTF-8 gives wrong answers, never a read past
+// its end.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform::atspi {
+
+// Characters in the text (its bytes that begin one), at most INT_MAX.
+int char_count(std::string_view text);
+
+// The characters from `start` to `end`, both clamped into the text; an `end` below 0 is the end.
+// Empty when `start` lies beyond `end`.
+std::string_view text_between(std::string_view text, int start, int end);
+
+// The character at `offset`; 0 outside the text or where its bytes are no character.
+char32_t char_at(std::string_view text, int offset);
+
+// One character and where it lies, or nothing at the offset clamped into the text.
+struct TextSpan {
+    std::string_view text;
+    int start = 0;
+    int end = 0;
+};
+TextSpan char_span_at(std::string_view text, int offset);
+
+// What a client's InsertText puts in: `inserted` up to its NUL, or `length` bytes of it when
+// `length` is not negative, cut back to the last whole character.
+std::string_view inserted_piece(const char* inserted, int length);
+
+// The text with `piece` inserted at `position` (clamped into the text), and where the caret stands
+// after it; nothing where the result is no text a client may give a field (client_text_acceptable).
+struct EditedText {
+    std::string text;
+    int caret = 0;
+};
+std::optional<EditedText> text_after_insert(std::string_view now, std::string_view piece, int position);
+
+// The text without the characters from `start` to `end`: both clamped into the text, an `end`
+// below 0 the end, and the two swapped where `start` lies beyond `end`, as GTK's entry does.
+std::string text_after_delete(std::string_view now, int start, int end);
+
+}  // namespace platform::atspi
