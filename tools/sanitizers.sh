@@ -12,10 +12,11 @@ cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$(nproc)"
 ctest --preset asan -j "$(nproc)"
 # The program itself under the sanitizers: the end-to-end tests that open its window, type, save,
-# close it with a save that fails, stop it from outside (its threads, its signals), and serve a
-# screen reader's client (the bridge's thread and its ATK objects). A report
-# on standard error or a sanitizer's exit status fails them.
+# close it with a save that fails, stop it from outside (its threads, its signals), serve a
+# screen reader's client (the bridge's thread and its ATK objects), a hostile one and a bus that
+# goes away, and take back edits where ids repeat. A report on standard error or a sanitizer's exit
+# status fails them.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir build-asan -L e2e -R '^e2e_(start_type_autosave|close_saves|stop_request_saves|screen_reader|screen_reader_no_bus|keyboard_only)$' --output-on-failure
+ctest --test-dir build-asan -L e2e -R '^e2e_(start_type_autosave|close_saves|stop_request_saves|screen_reader|screen_reader_no_bus|screen_reader_hostile_client|screen_reader_bus_lost|keyboard_only|repeated_ids|damaged_file_keeps_backup)$' --output-on-failure
