@@ -2,8 +2,10 @@
 // window's procedure is wrapped to answer WM_GETOBJECT with a fragment root; every node of the
 // published tree is a fragment, one COM object per key kept across frames. UI Automation calls
 // the objects on its own threads: they read the last published tree under a mutex and hand
-// requests to on_request, never touching the window's state. Every uiautomationcore.dll function
-// is looked up at run time, so the program starts where the DLL or a function is missing.
+// requests to on_request, never touching the window's state. Whatever a client sends is checked
+// where it comes in, and a request the window does not take fails for the client. Every
+// uiautomationcore.dll function is looked up at run time, so the program starts where the DLL or
+// a function is missing.
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -15,12 +17,15 @@
 #include <uiautomationcore.h>
 
 #include <atomic>
+#include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <cwchar>
 #include <functional>
 #include <map>
-#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -29,6 +34,7 @@
 
 #include "platform/screen_reader.h"
 #include "platform/screen_reader_uia.h"
+#include "platform/windows_text.h"
 
 namespace platform {
 
@@ -39,6 +45,7 @@ constexpr LONG root_object_id = -25;
 constexpr int append_runtime_id = 3;
 constexpr HRESULT element_not_available = static_cast<HRESULT>(0x80040201);
 constexpr HRESULT not_supported = static_cast<HRESULT>(0x80040204);
+constexpr HRESULT invalid_operation = static_cast<HRESULT>(0x80131509);
 
 // The identifiers this bridge uses (UIAutomationClient.h's values).
 constexpr int invoke_pattern = 10000;
@@ -121,52 +128,27 @@ UiaApi load_uia() {
 
 UiaApi uia;
 
-std::wstring wide(std::string_view text) {
-    if (text.empty())
-        return {};
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring result(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size);
-    return result;
-}
-
-std::string narrow(const wchar_t* text) {
-    if (text == nullptr || *text == L'\0')
-        return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    std::string result(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, result.data(), size, nullptr, nullptr);
-    result.resize(static_cast<std::size_t>(size - 1));
-    return result;
-}
-
 BSTR bstr(std::string_view text) {
-    const std::wstring w = wide(text);
-    return SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
+    const std::wstring wide = utf8_to_utf16(text);
+    return SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
 }
-
-// A node's identity across frames: its key, and which of the nodes with that key it is.
-struct NodeId {
-    std::uint64_t key = 0;
-    int nth = 0;
-    bool operator<(const NodeId& other) const { return key != other.key ? key < other.key : nth < other.nth; }
-};
 
 struct Element;
 
-// The bridge's state. `guard` covers the model and the objects; the window's procedure and the
-// flags are set on the window's thread.
+// The bridge's state. `guard` covers the model, the objects and the requests; the window's
+// procedure and the flags are set on the window's thread.
 struct Bridge {
     std::mutex guard;
     AccessTree tree;
     AccessPoint origin;
-    std::vector<NodeId> ids;              // by node index
-    std::map<NodeId, int> index;          // node by id
-    std::map<NodeId, Element*> elements;  // one reference each
+    std::map<std::uint64_t, int> index;          // node by key: the window gives no two nodes one
+    std::map<std::uint64_t, Element*> elements;  // one reference each
     Element* root = nullptr;
     HWND window = nullptr;
     WNDPROC previous = nullptr;
-    ScreenReaderRequest on_request;
+    ScreenReaderRequest on_request;  // none once the bridge stopped
+    int requests_in_flight = 0;      // in on_request, outside the guard
+    std::condition_variable requests_ended;
     std::atomic<bool> asked{false};  // a client has asked for the window's provider
 };
 
@@ -174,10 +156,15 @@ struct Bridge {
 Bridge* bridge = nullptr;
 std::atomic<bool> running{false};
 
+// How long the stop waits for a request in the window's hands and for the apartment's thread: a
+// client that hangs must not hold up the exit, and the data is saved by then.
+constexpr std::chrono::milliseconds stop_wait{1500};
+
 // The thread that keeps the process's multithreaded COM apartment, in which UI Automation calls
 // the objects from its own threads. It also raises the events and lets go of gone objects: a
 // raise may wait on a client that is itself waiting for the window (a WM_GETOBJECT it sent), so
-// the window's thread never makes one.
+// the window's thread never makes one. A raise may also wait on a client for good: a thread that
+// does not end at the stop keeps this state, never freed, until the process ends.
 struct Apartment {
     std::thread thread;
     std::mutex guard;
@@ -185,17 +172,29 @@ struct Apartment {
     std::vector<std::function<void()>> work;
     bool ready = false;
     bool stop = false;
+    bool finished = false;  // the thread has left COM and touches nothing more
 };
-std::unique_ptr<Apartment> apartment;
+Apartment* apartment = nullptr;  // a plain pointer: no static's destructor frees it under the thread
 
-void request(std::uint64_t key, std::uint32_t action, std::string text) {
+// Hands a request to the window: S_OK when it took it, UIA_E_INVALIDOPERATION when it refused it
+// (its queue full), UIA_E_ELEMENTNOTAVAILABLE when the bridge has stopped. The guard is let go
+// meanwhile, so that the window's receiver may take its own locks.
+HRESULT hand_to_window(std::uint64_t key, std::uint32_t action, std::string text) {
     ScreenReaderRequest on_request;
     {
         const std::lock_guard lock(bridge->guard);
+        if (!bridge->on_request)
+            return element_not_available;
         on_request = bridge->on_request;
+        ++bridge->requests_in_flight;
     }
-    if (on_request)
-        on_request(key, action, std::move(text));
+    const bool taken = on_request(key, action, std::move(text));
+    {
+        const std::lock_guard lock(bridge->guard);
+        if (--bridge->requests_in_flight == 0)
+            bridge->requests_ended.notify_all();
+    }
+    return taken ? S_OK : invalid_operation;
 }
 
 // --- One object per node ------------------------------------------------------------------------
@@ -208,7 +207,7 @@ struct Element final : IRawElementProviderSimple,
                        IScrollItemProvider,
                        IToggleProvider {
     std::atomic<ULONG> references{1};
-    NodeId id;
+    std::uint64_t key = 0;
     bool is_root = false;
     std::atomic<bool> gone{false};  // left the tree; touched under the bridge's guard
 
@@ -218,7 +217,7 @@ struct Element final : IRawElementProviderSimple,
             return -1;
         if (is_root)
             return bridge->tree.nodes.empty() ? -2 : 0;
-        const auto found = bridge->index.find(id);
+        const auto found = bridge->index.find(key);
         return found == bridge->index.end() ? -1 : found->second;
     }
 
@@ -288,11 +287,15 @@ struct Element final : IRawElementProviderSimple,
         *out = nullptr;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE SetFocus() override { return ask(action_focus, {}); }
+    // A node that cannot take the focus says so: doing nothing would tell the client it moved.
+    HRESULT STDMETHODCALLTYPE SetFocus() override { return ask(action_focus, {}, invalid_operation); }
     HRESULT STDMETHODCALLTYPE get_FragmentRoot(IRawElementProviderFragmentRoot** out) override {
         if (out == nullptr)
             return E_POINTER;
+        *out = nullptr;
         const std::lock_guard lock(bridge->guard);
+        if (node_index() == -1)
+            return element_not_available;
         *out = bridge->root;
         bridge->root->AddRef();
         return S_OK;
@@ -304,8 +307,8 @@ struct Element final : IRawElementProviderSimple,
     HRESULT STDMETHODCALLTYPE GetFocus(IRawElementProviderFragment** out) override;
 
     // Patterns
-    HRESULT STDMETHODCALLTYPE Invoke() override { return ask(action_press, {}); }
-    HRESULT STDMETHODCALLTYPE Toggle() override { return ask(action_press, {}); }
+    HRESULT STDMETHODCALLTYPE Invoke() override { return ask(action_press, {}, not_supported); }
+    HRESULT STDMETHODCALLTYPE Toggle() override { return ask(action_press, {}, not_supported); }
     HRESULT STDMETHODCALLTYPE get_ToggleState(int* out) override {
         if (out == nullptr)
             return E_POINTER;
@@ -316,7 +319,7 @@ struct Element final : IRawElementProviderSimple,
         *out = (bridge->tree.nodes[static_cast<std::size_t>(at)].states & state_checked) != 0 ? 1 : 0;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE SetValue(LPCWSTR text) override { return ask(action_set_text, narrow(text)); }
+    HRESULT STDMETHODCALLTYPE SetValue(LPCWSTR text) override;
     HRESULT STDMETHODCALLTYPE get_Value(BSTR* out) override {
         if (out == nullptr)
             return E_POINTER;
@@ -334,39 +337,60 @@ struct Element final : IRawElementProviderSimple,
         const int at = node_index();
         if (at < 0)
             return element_not_available;
-        *out = (bridge->tree.nodes[static_cast<std::size_t>(at)].states & state_editable) == 0;
+        const AccessNode& node = bridge->tree.nodes[static_cast<std::size_t>(at)];
+        *out = (node.states & state_editable) == 0 || (node.actions & action_set_text) == 0;
         return S_OK;
     }
-    // The list shows all its rows in one scrolled panel; moving the focus there scrolls it.
-    HRESULT STDMETHODCALLTYPE ScrollIntoView() override { return ask(action_focus, {}); }
+    // Documented to fail where the item cannot be scrolled into view.
+    HRESULT STDMETHODCALLTYPE ScrollIntoView() override {
+        return ask(action_scroll_into_view, {}, invalid_operation);
+    }
 
-    // A request for the window's thread, when the node offers the action.
-    HRESULT ask(std::uint32_t action, std::string text) {
-        std::uint64_t key = 0;
+    // A request for the window's thread, when the node offers the action; `not_offered` where it
+    // does not.
+    HRESULT ask(std::uint32_t action, std::string text, HRESULT not_offered) {
+        std::uint64_t node_key = 0;
         {
             const std::lock_guard lock(bridge->guard);
             const int at = node_index();
-            if (at < 0)
+            if (at == -1)
                 return element_not_available;
+            if (at < 0)
+                return not_offered;  // the window before its first frame
             const AccessNode& node = bridge->tree.nodes[static_cast<std::size_t>(at)];
             if ((node.actions & action) == 0)
-                return action == action_focus ? S_OK : not_supported;
-            key = node.key;
+                return not_offered;
+            node_key = node.key;
         }
-        request(key, action, std::move(text));
-        return S_OK;
+        return hand_to_window(node_key, action, std::move(text));
     }
 };
+
+// A client's text is checked before anything else is done with it: a text the window could not
+// take as it stands is refused whole, never mended (no U+FFFD where a lone surrogate was).
+HRESULT Element::SetValue(LPCWSTR text) {
+    if (text == nullptr)
+        return E_INVALIDARG;
+    // A UTF-16 unit is at least one byte of UTF-8: a text with no end within the longest
+    // acceptable one is too long, and is not read any further.
+    const std::size_t length = wcsnlen(text, max_client_text_bytes + 1);
+    if (length > max_client_text_bytes)
+        return E_INVALIDARG;
+    std::optional<std::string> utf8 = utf16_to_utf8_exactly(std::wstring_view(text, length));
+    if (!utf8 || !client_text_acceptable(*utf8))
+        return E_INVALIDARG;
+    return ask(action_set_text, std::move(*utf8), invalid_operation);
+}
 
 // The object of node `at`, created when first asked for; under the guard. Not referenced.
 Element* element_at(int at) {
     if (at == 0)
         return bridge->root;
-    const NodeId id = bridge->ids[static_cast<std::size_t>(at)];
-    Element*& element = bridge->elements[id];
+    const std::uint64_t key = bridge->tree.nodes[static_cast<std::size_t>(at)].key;
+    Element*& element = bridge->elements[key];
     if (element == nullptr) {
         element = new Element;
-        element->id = id;
+        element->key = key;
     }
     return element;
 }
@@ -396,6 +420,12 @@ int control_type(Role role) {
     return pane_control;
 }
 
+// A node's runtime id, from its key alone; UI Automation puts the window's own before it.
+std::vector<int> runtime_id_of(std::uint64_t key) {
+    return {append_runtime_id, static_cast<int>(key & 0x7fffffff), static_cast<int>((key >> 31) & 0x7fffffff),
+            static_cast<int>(key >> 62)};
+}
+
 VARIANT string_variant(std::string_view text) {
     VARIANT v;
     VariantInit(&v);
@@ -421,7 +451,7 @@ HRESULT Element::GetPatternProvider(PATTERNID pattern, IUnknown** out) {
         *out = static_cast<IToggleProvider*>(this);
     else if (pattern == value_pattern && node.role == Role::entry)
         *out = static_cast<IValueProvider*>(this);
-    else if (pattern == scroll_item_pattern && node.role == Role::list_item)
+    else if (pattern == scroll_item_pattern && (node.actions & action_scroll_into_view))
         *out = static_cast<IScrollItemProvider*>(this);
     if (*out != nullptr)
         AddRef();
@@ -555,14 +585,12 @@ HRESULT Element::GetRuntimeId(SAFEARRAY** out) {
         if (node_index() < 0)
             return element_not_available;
     }
-    const int parts[] = {append_runtime_id, static_cast<int>(id.key & 0x7fffffff),
-                         static_cast<int>((id.key >> 31) & 0x7fffffff),
-                         static_cast<int>(id.key >> 62) | (id.nth << 2)};
-    SAFEARRAY* array = SafeArrayCreateVector(VT_I4, 0, 4);
+    std::vector<int> parts = runtime_id_of(key);
+    SAFEARRAY* array = SafeArrayCreateVector(VT_I4, 0, static_cast<ULONG>(parts.size()));
     if (array == nullptr)
         return E_OUTOFMEMORY;
-    for (LONG i = 0; i < 4; ++i)
-        SafeArrayPutElement(array, &i, const_cast<int*>(&parts[i]));
+    for (LONG i = 0; i < static_cast<LONG>(parts.size()); ++i)
+        SafeArrayPutElement(array, &i, &parts[static_cast<std::size_t>(i)]);
     *out = array;
     return S_OK;
 }
@@ -589,6 +617,9 @@ HRESULT Element::ElementProviderFromPoint(double x, double y, IRawElementProvide
     if (out == nullptr)
         return E_POINTER;
     *out = nullptr;
+    // A point that is no number, or far beyond any screen, holds no element.
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return S_OK;
     const std::lock_guard lock(bridge->guard);
     const std::vector<AccessNode>& nodes = bridge->tree.nodes;
     const double cx = x - bridge->origin.x;
@@ -639,17 +670,19 @@ bool ready_for_clients() {
     }
     if (uia.return_raw_element_provider == nullptr)
         return false;
-    if (!apartment)
+    if (apartment == nullptr)
         start_apartment();
     return true;
 }
 
 LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_GETOBJECT && static_cast<LONG>(lparam) == root_object_id && ready_for_clients()) {
+    if (message == WM_GETOBJECT && static_cast<LONG>(lparam) == root_object_id && running &&
+        ready_for_clients()) {
         // The tree is built only once somebody asks: the first question wakes the window, whose
-        // next frame publishes it.
+        // next frame publishes it. The wake is a request the window takes and passes over: the
+        // focus for no control (key 0).
         if (!bridge->asked.exchange(true))
-            request(0, 0, {});
+            static_cast<void>(hand_to_window(0, action_focus, {}));
         return uia.return_raw_element_provider(window, wparam, lparam, bridge->root);
     }
     // UI Automation lets go of what it was handed for a window being destroyed.
@@ -738,64 +771,84 @@ void hold_wine_registrations() {
 }
 
 void start_apartment() {
-    apartment = std::make_unique<Apartment>();
-    Apartment& a = *apartment;
+    auto* a = new Apartment;
     try {
-        a.thread = std::thread([&a] {
+        a->thread = std::thread([a] {
             const HRESULT status = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
             if (SUCCEEDED(status) && under_wine())
                 hold_wine_registrations();
-            std::unique_lock lock(a.guard);
-            a.ready = true;
-            a.changed.notify_all();
+            std::unique_lock lock(a->guard);
+            a->ready = true;
+            a->changed.notify_all();
             for (;;) {
-                a.changed.wait(
-                    lock, [&] { return a.stop || !a.work.empty(); });
+                a->changed.wait(
+                    lock, [&] { return a->stop || !a->work.empty(); });
+                if (a->work.empty())
+                    break;  // stopped, and everything asked before the stop is done
                 std::vector<std::function<void()>> taken;
-                taken.swap(a.work);
+                taken.swap(a->work);
                 lock.unlock();
                 for (const std::function<void()>& job : taken)
                     job();
                 lock.lock();
-                if (a.stop && a.work.empty())
-                    break;
             }
+            lock.unlock();
             if (SUCCEEDED(status))
                 CoUninitialize();
+            lock.lock();
+            a->finished = true;
+            a->changed.notify_all();
         });
     } catch (const std::system_error&) {
-        apartment.reset();
+        delete a;
         return;
     }
-    std::unique_lock lock(a.guard);
-    a.changed.wait(lock, [&] { return a.ready; });
+    std::unique_lock lock(a->guard);
+    a->changed.wait(lock, [&] { return a->ready; });
+    apartment = a;
 }
 
-void stop_apartment() {
-    if (!apartment)
-        return;
+// Asks the apartment's thread to end once its work is done and waits for it until `deadline`.
+// False when it is still running then (in a raise that waits on a client): it is let go, with its
+// state, for the rest of the process's life.
+bool stop_apartment(std::chrono::steady_clock::time_point deadline) {
+    if (apartment == nullptr)
+        return true;
+    Apartment* a = apartment;
+    apartment = nullptr;
+    bool ended = false;
     {
-        const std::lock_guard lock(apartment->guard);
-        apartment->stop = true;
-        apartment->changed.notify_all();
+        std::unique_lock lock(a->guard);
+        a->stop = true;
+        a->changed.notify_all();
+        ended = a->changed.wait_until(lock, deadline, [&] { return a->finished; });
     }
-    apartment->thread.join();
-    apartment.reset();
+    if (!ended) {
+        a->thread.detach();
+        return false;
+    }
+    a->thread.join();
+    delete a;
+    return true;
+}
+
+void run_on_apartment(std::function<void()> job) {
+    if (apartment == nullptr) {
+        job();
+        return;
+    }
+    const std::lock_guard lock(apartment->guard);
+    apartment->work.push_back(std::move(job));
+    apartment->changed.notify_all();
 }
 
 // Takes the frame's tree in; what left it is marked gone and its reference returned in `dropped`.
 void take_frame(ScreenReaderFrame& frame, std::vector<Element*>& dropped) {
     bridge->tree = std::move(frame.tree);
     bridge->origin = frame.window_origin;
-    bridge->ids.clear();
     bridge->index.clear();
-    std::map<std::uint64_t, int> seen;
-    for (std::size_t i = 0; i < bridge->tree.nodes.size(); ++i) {
-        const std::uint64_t key = bridge->tree.nodes[i].key;
-        const NodeId id{key, seen[key]++};
-        bridge->ids.push_back(id);
-        bridge->index[id] = static_cast<int>(i);
-    }
+    for (std::size_t i = 0; i < bridge->tree.nodes.size(); ++i)
+        bridge->index.emplace(bridge->tree.nodes[i].key, static_cast<int>(i));
     for (auto it = bridge->elements.begin(); it != bridge->elements.end();) {
         if (bridge->index.count(it->first) == 0) {
             it->second->gone = true;
@@ -817,11 +870,6 @@ struct Raise {
     std::string old_text;
     std::vector<int> runtime_id;  // of a removed node, raised on its parent
 };
-
-std::vector<int> runtime_id_of(NodeId id) {
-    return {append_runtime_id, static_cast<int>(id.key & 0x7fffffff),
-            static_cast<int>((id.key >> 31) & 0x7fffffff), static_cast<int>(id.key >> 62) | (id.nth << 2)};
-}
 
 void raise_property(IRawElementProviderSimple* simple, int property, std::string_view before,
                     std::string_view now) {
@@ -870,10 +918,9 @@ void raise(Raise& event) {
     }
 }
 
-// The events of a frame whose tree has just been taken in; `before` is the tree it replaced, with
-// its ids. Under the guard.
-std::vector<Raise> events_of(const std::vector<AccessEvent>& events, const AccessTree& before,
-                             const std::vector<NodeId>& before_ids) {
+// The events of a frame whose tree has just been taken in; `before` is the tree it replaced. Under
+// the guard.
+std::vector<Raise> events_of(const std::vector<AccessEvent>& events, const AccessTree& before) {
     std::vector<Raise> raises;
     const auto add = [&](int at, Raise raise) {
         raise.element = element_at(at);
@@ -881,7 +928,7 @@ std::vector<Raise> events_of(const std::vector<AccessEvent>& events, const Acces
         raises.push_back(std::move(raise));
     };
     const auto index_of_key = [&](std::uint64_t key) {
-        const auto found = bridge->index.find(NodeId{key, 0});
+        const auto found = bridge->index.find(key);
         return found == bridge->index.end() ? -1 : found->second;
     };
     for (const AccessEvent& event : events) {
@@ -908,25 +955,24 @@ std::vector<Raise> events_of(const std::vector<AccessEvent>& events, const Acces
                     if (before.nodes[i].key != event.key)
                         continue;
                     const int parent = before.nodes[i].parent;
-                    const auto still =
-                        bridge->index.find(before_ids[static_cast<std::size_t>(parent < 0 ? 0 : parent)]);
-                    add(still == bridge->index.end() ? 0 : still->second,
-                        {nullptr, Tell::removed, {}, {}, runtime_id_of(before_ids[i])});
+                    const int still =
+                        index_of_key(before.nodes[static_cast<std::size_t>(parent < 0 ? 0 : parent)].key);
+                    add(still < 0 ? 0 : still, {nullptr, Tell::removed, {}, {}, runtime_id_of(event.key)});
                     break;
                 }
                 break;
         }
     }
     // Names changed on objects a client has seen: the theme button's, a record's row.
-    for (std::size_t i = 0; i < before.nodes.size(); ++i) {
-        if (bridge->elements.count(before_ids[i]) == 0)
+    for (const AccessNode& node : before.nodes) {
+        if (bridge->elements.count(node.key) == 0)
             continue;
-        const auto found = bridge->index.find(before_ids[i]);
-        if (found == bridge->index.end())
+        const int now = index_of_key(node.key);
+        if (now < 0)
             continue;
-        const std::string& name = bridge->tree.nodes[static_cast<std::size_t>(found->second)].name;
-        if (name != before.nodes[i].name)
-            add(found->second, {nullptr, Tell::name, name, before.nodes[i].name, {}});
+        const std::string& name = bridge->tree.nodes[static_cast<std::size_t>(now)].name;
+        if (name != node.name)
+            add(now, {nullptr, Tell::name, name, node.name, {}});
     }
     return raises;
 }
@@ -936,7 +982,7 @@ std::vector<Raise> events_of(const std::vector<AccessEvent>& events, const Acces
 void start_screen_reader_bridge(std::string_view app_name, ScreenReaderRequest on_request) {
     if (running)
         return;
-    FindWindow find{GetCurrentProcessId(), wide(app_name), nullptr};
+    FindWindow find{GetCurrentProcessId(), utf8_to_utf16(app_name), nullptr};
     EnumWindows(look_at_window, reinterpret_cast<LPARAM>(&find));
     if (find.found == nullptr)
         return;
@@ -963,20 +1009,21 @@ bool screen_reader_bridge_running() {
 void publish_to_screen_readers(ScreenReaderFrame frame) {
     if (!running)
         return;
+    // Asked outside the guard: it is UI Automation's call, and may take its time.
+    const bool listening = uia.clients_are_listening == nullptr || uia.clients_are_listening();
     std::vector<Element*> dropped;
     std::vector<Raise> raises;
     {
         const std::lock_guard lock(bridge->guard);
         const AccessTree before = std::move(bridge->tree);
-        const std::vector<NodeId> before_ids = std::move(bridge->ids);
         const std::vector<AccessEvent> events = std::move(frame.events);
         take_frame(frame, dropped);
-        if (uia.clients_are_listening == nullptr || uia.clients_are_listening())
-            raises = events_of(events, before, before_ids);
+        if (listening)
+            raises = events_of(events, before);
     }
     if (raises.empty() && dropped.empty())
         return;
-    auto tell = [raises = std::move(raises), dropped = std::move(dropped)]() mutable {
+    run_on_apartment([raises = std::move(raises), dropped = std::move(dropped)]() mutable {
         for (Raise& event : raises) {
             raise(event);
             event.element->Release();
@@ -986,36 +1033,33 @@ void publish_to_screen_readers(ScreenReaderFrame frame) {
                 uia.disconnect_provider(static_cast<IRawElementProviderSimple*>(element));
             element->Release();
         }
-    };
-    if (!apartment) {
-        tell();
-        return;
-    }
-    const std::lock_guard lock(apartment->guard);
-    apartment->work.emplace_back(std::move(tell));
-    apartment->changed.notify_all();
+    });
 }
 
 bool stop_screen_reader_bridge() {
     if (!running)
         return true;
     running = false;
+    const auto deadline = std::chrono::steady_clock::now() + stop_wait;
     HWND window = nullptr;
     std::vector<Element*> dropped;
+    bool requests_ended = false;
     {
-        const std::lock_guard lock(bridge->guard);
+        std::unique_lock lock(bridge->guard);
         window = bridge->window;
         bridge->window = nullptr;
-        bridge->on_request = nullptr;
+        bridge->on_request = nullptr;  // no request starts from now on
         bridge->tree.nodes.clear();
-        bridge->ids.clear();
         bridge->index.clear();
-        for (auto& [id, element] : bridge->elements) {
+        for (auto& [key, element] : bridge->elements) {
             element->gone = true;
             dropped.push_back(element);
         }
         bridge->elements.clear();
         bridge->root->gone = true;
+        // A request already in the window's receiver may use what the window lets go after this.
+        requests_ended =
+            bridge->requests_ended.wait_until(lock, deadline, [] { return bridge->requests_in_flight == 0; });
     }
     // The window is usually gone by now; where it is not, it gets its own procedure back.
     if (IsWindow(window)) {
@@ -1027,8 +1071,8 @@ bool stop_screen_reader_bridge() {
     for (Element* element : dropped)
         element->Release();
     bridge->asked = false;
-    stop_apartment();
-    return true;
+    const bool apartment_ended = stop_apartment(deadline);
+    return requests_ended && apartment_ended;
 }
 
 // --- For the tests -------------------------------------------------------------------------------
@@ -1039,6 +1083,13 @@ IRawElementProviderSimple* screen_reader_root_provider() {
     bridge->asked = true;
     bridge->root->AddRef();
     return static_cast<IRawElementProviderSimple*>(bridge->root);
+}
+
+bool run_where_screen_reader_events_are_raised(std::function<void()> job) {
+    if (apartment == nullptr)
+        return false;
+    run_on_apartment(std::move(job));
+    return true;
 }
 
 }  // namespace platform

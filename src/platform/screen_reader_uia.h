@@ -1,6 +1,6 @@
 #pragma once
-// What the Windows bridge's objects offer beyond MinGW-w64's headers, and its fragment root for
-// the tests that call the objects as UI Automation would, in the same process.
+// What the Windows bridge's objects offer beyond MinGW-w64's headers, and what the tests that call
+// the objects as UI Automation would, in the same process, reach them by.
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -9,6 +9,8 @@
 
 #include <ole2.h>
 #include <uiautomationcore.h>
+
+#include <functional>
 
 // The pattern interfaces, which MinGW-w64's headers lack.
 MIDL_INTERFACE("54fcb24b-e18e-47a2-b4d3-eccbe77599a2")
@@ -42,5 +44,10 @@ namespace platform {
 // Null while no bridge runs; otherwise referenced (the caller releases it). Asking for it counts
 // as a client's question: the bridge then wants frames.
 IRawElementProviderSimple* screen_reader_root_provider();
+
+// Runs `job` on the thread that raises the events and lets go of gone objects, after what waits
+// there: a job that waits stands for a raise held up by a client. False, and nothing run, while
+// that thread is not running (before a client's first question, after the stop).
+bool run_where_screen_reader_events_are_raised(std::function<void()> job);
 
 }  // namespace platform

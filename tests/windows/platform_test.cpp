@@ -1,10 +1,12 @@
 // The Windows operating-system layer: shown paths, the system's error texts, folders, copies and
 // the rename that waits out a file held open for a moment.
 
+#include <optional>
 #include <thread>
 
 #include "platform/files.h"
 #include "platform/system.h"
+#include "platform/windows_text.h"
 #include "support.h"
 
 namespace {
@@ -33,6 +35,28 @@ TEST(DisplayPath, ConvertsUtf16AndReplacesUnpairedSurrogates) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(display_path(path(c.wide)), c.shown);
+}
+
+// The conversion for text that becomes data: what the shown paths mend, it refuses.
+TEST(ExactUtf16, ConvertsPairsAndRefusesUnpairedSurrogates) {
+    struct Case {
+        std::wstring wide;
+        std::optional<std::string> utf8;
+    };
+    const Case cases[] = {
+        {L"", ""},
+        {L"\u0417\u0430\u043f\u0438\u0441\u044c", "Запись"},
+        {std::wstring{L'a', wchar_t(0xD83D), wchar_t(0xDE00), L'b'},
+         "a\xF0\x9F\x98\x80"
+         "b"},                                            // U+1F600
+        {std::wstring{wchar_t(0xFFFD)}, "\xEF\xBF\xBD"},  // sent as such: kept
+        {std::wstring{L'a', wchar_t(0xD800), L'b'}, std::nullopt},
+        {std::wstring{L'a', wchar_t(0xDC00), L'b'}, std::nullopt},
+        {std::wstring{L'a', wchar_t(0xDBFF)}, std::nullopt},
+        {std::wstring{wchar_t(0xDC00), wchar_t(0xD800)}, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(utf16_to_utf8_exactly(c.wide), c.utf8) << c.wide.size() << " units";
 }
 
 TEST(OsErrorText, IsTheSystemMessageWithoutTrailingSpaceAndTheCode) {
