@@ -86,7 +86,8 @@ void tell_screen_readers(const FrameInput& input) {
 
 // A screen reader's request, from the bridge's thread: carried out by the next frame.
 bool screen_reader_asks(std::uint64_t key, std::uint32_t action, std::string text) {
-    if (!ui::access_request(key, action, std::move(text)))
+    const bool wake_only = action == 0 && key == 0 && text.empty();
+    if (!wake_only && !ui::access_request(key, action, std::move(text)))
         return false;
     shell::request_frames();
     return true;

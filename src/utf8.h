@@ -15,8 +15,8 @@ struct Utf8Sequence {
 };
 
 inline Utf8Sequence decode_utf8(std::string_view text, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
+    const auto byte_at = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte_at(i);
     if (lead < 0x80)
         return {lead, 1};
     std::size_t length = 0;
@@ -34,13 +34,13 @@ inline Utf8Sequence decode_utf8(std::string_view text, std::size_t i) {
     } else {
         return {};
     }
-    if (i + length > text.size() || byte(i + 1) < low || byte(i + 1) > high)
+    if (i + length > text.size() || byte_at(i + 1) < low || byte_at(i + 1) > high)
         return {};
     char32_t code_point = lead & (0x7F >> length);
     for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80)
+        if ((byte_at(i + k) & 0xC0) != 0x80)
             return {};
-        code_point = (code_point << 6) | (byte(i + k) & 0x3F);
+        code_point = (code_point << 6) | (byte_at(i + k) & 0x3F);
     }
     return {code_point, length};
 }

@@ -18,7 +18,8 @@ namespace platform {
 // A request from a screen reader: `action` is one of access_model.h's action bits, `text` the new
 // text for action_set_text. Called on the bridge's thread: the receiver queues it for the
 // window's thread and wakes it. False when it refused the request (a text that is not acceptable,
-// a queue that is full): the bridge tells the client that it failed.
+// a queue that is full): the bridge tells the client that it failed. A request of no action (0,
+// with key 0 and no text) only wakes the window, whose next frame publishes its tree.
 using ScreenReaderRequest = std::function<bool(std::uint64_t key, std::uint32_t action, std::string text)>;
 
 // Starts the bridge when the session has a bus that screen readers listen on. Where there is none

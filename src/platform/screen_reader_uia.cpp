@@ -679,10 +679,9 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
     if (message == WM_GETOBJECT && static_cast<LONG>(lparam) == root_object_id && running &&
         ready_for_clients()) {
         // The tree is built only once somebody asks: the first question wakes the window, whose
-        // next frame publishes it. The wake is a request the window takes and passes over: the
-        // focus for no control (key 0).
+        // next frame publishes it.
         if (!bridge->asked.exchange(true))
-            static_cast<void>(hand_to_window(0, action_focus, {}));
+            static_cast<void>(hand_to_window(0, 0, {}));
         return uia.return_raw_element_provider(window, wparam, lparam, bridge->root);
     }
     // UI Automation lets go of what it was handed for a window being destroyed.

@@ -16,7 +16,6 @@
 #include "platform/screen_reader.h"
 #include "platform/screen_reader_uia.h"
 #include "support.h"
-#include "ui/access.h"
 
 namespace {
 
@@ -232,18 +231,21 @@ class ScreenReaderProvider : public ::testing::Test {
 };
 
 TEST_F(ScreenReaderProvider, WindowAnswersWmGetObjectAndOnlyThenWantsFrames) {
-    // The window's own receiver, which wakes the window only for a request it takes.
     platform::stop_screen_reader_bridge();
-    std::vector<bool> woken;
+    std::vector<Asked> woken;
     start_bridge([&](std::uint64_t key, std::uint32_t action, std::string text) {
-        woken.push_back(ui::access_request(key, action, std::move(text)));
-        return woken.back();
+        woken.push_back({key, action, text});
+        return true;
     });
     EXPECT_FALSE(platform::screen_reader_bridge_running());
     EXPECT_NE(SendMessageW(window, WM_GETOBJECT, 0, static_cast<LPARAM>(root_object_id)), 0);
     EXPECT_TRUE(platform::screen_reader_bridge_running());
-    // The window is woken once, for the frame that publishes the tree.
-    EXPECT_EQ(woken, std::vector<bool>{true});
+    // The window is woken once, for the frame that publishes the tree: a request of no action,
+    // which asks the window's queue for nothing.
+    ASSERT_EQ(woken.size(), 1u);
+    EXPECT_EQ(woken[0].key, 0u);
+    EXPECT_EQ(woken[0].action, 0u);
+    EXPECT_EQ(woken[0].text, "");
     SendMessageW(window, WM_GETOBJECT, 0, static_cast<LPARAM>(root_object_id));
     EXPECT_EQ(woken.size(), 1u);
 
