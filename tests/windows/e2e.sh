@@ -131,11 +131,18 @@ pasted="🇷🇺 👨‍👩‍👧 ❤️"
 printf '%s' "$pasted" | xclip -selection clipboard
 xdotool mousemove --window "$window" 100 68 click 1
 xdotool key ctrl+v
-sleep 0.3
-xdotool key Return
-sleep 0.5
-xdotool key ctrl+s
-wait_for_file "$data_file" "$(data_text true "$scripts" "${older}x" "Новая запись" "$typed_beyond" "$pasted")"
+# Wine hands the X clipboard over in its own time: Enter is pressed again until the pasted text
+# has arrived and been added (Enter on an empty row adds nothing).
+expected=$(data_text true "$scripts" "${older}x" "Новая запись" "$typed_beyond" "$pasted")
+for _ in $(seq 20); do
+    sleep 0.3
+    xdotool key Return
+    sleep 0.2
+    xdotool key ctrl+s
+    sleep 0.3
+    cmp -s "$data_file" <(printf '%s' "$expected") && break
+done
+wait_for_file "$data_file" "$expected"
 pass "characters beyond U+FFFF loaded, edited around, typed and pasted: exact bytes"
 
 # A second start in the same folder finds this copy running: it ends with status 0, writing nothing.
