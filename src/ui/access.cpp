@@ -510,44 +510,4 @@ const AccessTree& access_tree() {
     return current_builder().published;
 }
 
-std::vector<AccessEvent> access_changes(const AccessTree& before, const AccessTree& after) {
-    std::vector<AccessEvent> events;
-    std::unordered_map<std::uint64_t, const AccessNode*> old_nodes;
-    for (const AccessNode& node : before.nodes)
-        old_nodes.emplace(node.key, &node);
-    std::unordered_set<std::uint64_t> new_keys;
-
-    // Rows and windows that came: told by the container, not by each of its controls.
-    for (const AccessNode& node : after.nodes) {
-        new_keys.insert(node.key);
-        const bool container = node.role == Role::list_item || node.role == Role::dialog;
-        if (container && !old_nodes.contains(node.key))
-            events.push_back({AccessEventKind::added, node.key, node.name});
-    }
-    for (const AccessNode& node : before.nodes) {
-        const bool container = node.role == Role::list_item || node.role == Role::dialog;
-        if (container && !new_keys.contains(node.key))
-            events.push_back({AccessEventKind::removed, node.key, node.name});
-    }
-
-    const auto focused = [](const AccessTree& tree) -> std::uint64_t {
-        for (const AccessNode& node : tree.nodes)
-            if (node.states & state_focused)
-                return node.key;
-        return 0;
-    };
-    if (const std::uint64_t now = focused(after); now != focused(before))
-        events.push_back({AccessEventKind::focus_moved, now, {}});
-
-    for (const AccessNode& node : after.nodes) {
-        const auto old = old_nodes.find(node.key);
-        const bool was_there = old != old_nodes.end();
-        if (node.role == Role::entry && was_there && old->second->value != node.value)
-            events.push_back({AccessEventKind::text_changed, node.key, node.value});
-        if (node.live && !node.name.empty() && (!was_there || old->second->name != node.name))
-            events.push_back({AccessEventKind::announced, node.key, node.name});
-    }
-    return events;
-}
-
 }  // namespace ui

@@ -87,7 +87,4 @@ std::optional<std::string> access_take_text_to_set(ImGuiID item);
 // The last complete frame's tree (of the current ImGui context).
 const AccessTree& access_tree();
 
-// What changed from one frame's tree to the next, in the order a listener should hear it.
-std::vector<AccessEvent> access_changes(const AccessTree& before, const AccessTree& after);
-
 }  // namespace ui

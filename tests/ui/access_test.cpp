@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "access_diff.h"
 #include "frame_harness.h"
 #include "store/store.h"
 
@@ -170,7 +171,7 @@ TEST(AccessEvents, EachChangeOnceAndNothingForAnUnchangedFrame) {
     AccessTree before = access_tree();
     const auto next = [&](const std::function<void()>& act) {
         act();
-        heard = access_changes(before, access_tree());
+        heard = AccessEventCollector::of(before, access_tree());
         before = access_tree();
     };
     const auto has = [&](AccessEventKind kind, std::string_view text) {
