@@ -108,11 +108,11 @@ void put_escaped(Out& out, std::string_view text) {
 // --- The layout, for any output -----------------------------------------------------------------
 
 template <class Out>
-void put_header(Out& out, const App& app) {
+void put_header(Out& out, const DataEnvelope& document) {
     out.append("{\n  \"schema\": ");
-    out.append_number(app.schema);
+    out.append_number(document.schema);
     out.append(",\n  \"next_id\": ");
-    out.append_number(app.next_id);
+    out.append_number(document.next_id);
     out.append(",\n  \"items\": [");
 }
 
@@ -133,9 +133,9 @@ void put_record(Out& out, const Item& item, const WrittenTitle& title, bool firs
 }
 
 template <class Out>
-void put_footer(Out& out, const App& app) {
-    out.append(app.items.empty() ? "]" : "\n  ]");
-    out.append(app.dark ? ",\n  \"dark\": true\n}" : ",\n  \"dark\": false\n}");
+void put_footer(Out& out, const DataEnvelope& document) {
+    out.append(document.items.empty() ? "]" : "\n  ]");
+    out.append(document.dark ? ",\n  \"dark\": true\n}" : ",\n  \"dark\": false\n}");
 }
 
 // What `put` appends, in room reserved for exactly what it appends.
@@ -157,68 +157,69 @@ bool put_reserved(ByteCount& count, const Put& put) {
 
 // The text, record by record. Each title is read once, checked and copied while in cache.
 template <class Out>
-bool form_text(const App& app, Out& out) {
-    if (!put_reserved(out, [&](auto& o) { put_header(o, app); }))
+bool form_text(const DataEnvelope& document, Out& out) {
+    if (!put_reserved(out, [&](auto& o) { put_header(o, document); }))
         return false;
     WrittenTitle title;
-    for (std::size_t i = 0; i < app.items.size(); ++i) {
-        const Item& item = app.items[i];
+    for (std::size_t i = 0; i < document.items.size(); ++i) {
+        const Item& item = document.items[i];
         prepare_title(item.title, title);
         if (!put_reserved(out, [&](auto& o) { put_record(o, item, title, i == 0); }))
             return false;
     }
-    return put_reserved(out, [&](auto& o) { put_footer(o, app); });
+    return put_reserved(out, [&](auto& o) { put_footer(o, document); });
 }
 
 // Everything but the titles' own bytes, escapes and repairs.
-std::uint64_t size_without_titles(const App& app) {
+std::uint64_t size_without_titles(const DataEnvelope& document) {
     ByteCount count;
-    put_header(count, app);
+    put_header(count, document);
     const WrittenTitle no_title;
-    for (std::size_t i = 0; i < app.items.size(); ++i)
-        put_record(count, app.items[i], no_title, i == 0);
-    put_footer(count, app);
+    for (std::size_t i = 0; i < document.items.size(); ++i)
+        put_record(count, document.items[i], no_title, i == 0);
+    put_footer(count, document);
     return count.bytes;
 }
 
-std::uint64_t title_bytes(const App& app) {
+std::uint64_t title_bytes(const DataEnvelope& document) {
     std::uint64_t bytes = 0;
-    for (const Item& item : app.items)
+    for (const Item& item : document.items)
         bytes += item.title.size();
     return bytes;
 }
 
 }  // namespace
 
-std::string serialize_envelope(const App& app) {
+std::string serialize_envelope(const DataEnvelope& document) {
     // Sized for the text without escapes: most lists never grow it.
-    TextOut out(static_cast<std::size_t>(size_without_titles(app) + title_bytes(app)));
-    form_text(app, out);
+    TextOut out(static_cast<std::size_t>(size_without_titles(document) + title_bytes(document)));
+    form_text(document, out);
     return out.take();
 }
 
-bool write_envelope_in_pieces(const App& app, const std::function<bool(std::string_view)>& write) {
+bool write_envelope_in_pieces(const DataEnvelope& document,
+                              const std::function<bool(std::string_view)>& write) {
     TextOut out(write);
-    return form_text(app, out) && out.flush();
+    return form_text(document, out) && out.flush();
 }
 
-std::uint64_t envelope_text_size(const App& app) {
+std::uint64_t envelope_text_size(const DataEnvelope& document) {
     ByteCount count;
-    form_text(app, count);
+    form_text(document, count);
     return count.bytes;
 }
 
-bool envelope_text_fits(const App& app, std::uint64_t limit) {
+bool envelope_text_fits(const DataEnvelope& document, std::uint64_t limit) {
     // A byte of a title is written as one to six bytes (an escape, or U+FFFD for a stray byte):
     // the titles' lengths alone settle it for nearly every list, and only a list near the limit is
     // scanned.
-    const std::uint64_t frame = size_without_titles(app);
-    const std::uint64_t titles = title_bytes(app);
+    const std::uint64_t frame = size_without_titles(document);
+    const std::uint64_t titles = title_bytes(document);
     if (frame + titles > limit)
         return false;
     if (frame + 6 * titles <= limit)
         return true;
-    return envelope_text_size(app) <= limit;
+    return envelope_text_size(document) <= limit;
 }
 
 }  // namespace store

@@ -11,6 +11,7 @@
 
 #include "app.h"
 #include "store/store.h"
+#include "ui/outcomes.h"
 #include "ui/panels.h"
 #include "ui/theme.h"
 
@@ -19,11 +20,11 @@ namespace ui {
 namespace {
 
 void save(App& app, double now) {
-    store::save_now(app, now);
+    save_now(app, now);
 }
 
 void add(App& app, double /*now*/) {
-    store::add_record(app);
+    add_from_input(app);
 }
 
 const char* step_name(store::Step::Kind kind) {
@@ -46,16 +47,16 @@ const char* step_name(store::Step::Kind kind) {
 void announce(App& app, std::optional<store::Step::Kind> kind, const char* done, const char* nothing,
               double now) {
     if (kind == store::Step::Kind::theme)
-        apply_theme(app.dark);
+        apply_theme(app.session.document.dark);
     app.notice = Notice{kind ? std::string(done) + step_name(*kind) : std::string(nothing), now + 3.5};
 }
 
 void take_back(App& app, double now) {
-    announce(app, store::undo(app), "Отменено: ", "Нечего отменять", now);
+    announce(app, store::undo(app.session), "Отменено: ", "Нечего отменять", now);
 }
 
 void do_again(App& app, double now) {
-    announce(app, store::redo(app), "Повторено: ", "Нечего повторять", now);
+    announce(app, store::redo(app.session), "Повторено: ", "Нечего повторять", now);
 }
 
 // One row a shortcut. Where one frame asks for several, they run in this order: a save and an

@@ -6,6 +6,7 @@
 #include "store/store.h"
 #include "ui/access.h"
 #include "ui/fonts.h"
+#include "ui/outcomes.h"
 #include "ui/panels.h"
 #include "ui/theme.h"
 #include "ui/ui.h"
@@ -39,7 +40,8 @@ float action_group_width(const App& app) {
     ImFont* indicator_font = ui_font(indicator_size);
     const float indicator =
         std::max(label_size(unsaved_text, indicator_font).x, label_size(saved_text, indicator_font).x);
-    return button_size(about_text).x + button_size(app.dark ? dark_theme_text : light_theme_text).x +
+    return button_size(about_text).x +
+           button_size(app.session.document.dark ? dark_theme_text : light_theme_text).x +
            button_size(folder_text).x + button_size(save_text).x + indicator + 4.0f * spacing;
 }
 
@@ -74,11 +76,11 @@ void top_bar(const ImRect& area, App& app, double now) {
     if (button(about_text))
         app.show_about = true;
 
-    const char* theme_text = app.dark ? dark_theme_text : light_theme_text;
+    const char* theme_text = app.session.document.dark ? dark_theme_text : light_theme_text;
     place_right(row, button_size(theme_text));
     if (button(theme_text, "theme")) {
-        store::set_dark(app, !app.dark);
-        apply_theme(app.dark);
+        store::set_dark(app.session, !app.session.document.dark);
+        apply_theme(app.session.document.dark);
     }
 
     place_right(row, button_size(folder_text));
@@ -87,12 +89,12 @@ void top_bar(const ImRect& area, App& app, double now) {
 
     place_right(row, button_size(save_text));
     if (button(save_text))
-        store::save_now(app, now);
+        save_now(app, now);
 
-    const char* indicator_text = app.dirty ? unsaved_text : saved_text;
+    const char* indicator_text = app.session.dirty ? unsaved_text : saved_text;
     ImFont* indicator_font = ui_font(indicator_size);
     place_right(row, label_size(indicator_text, indicator_font));
-    label(indicator_text, indicator_font, app.dirty ? warning_amber : success_green);
+    label(indicator_text, indicator_font, app.session.dirty ? warning_amber : success_green);
     access_close(true);
 }
 

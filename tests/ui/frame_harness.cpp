@@ -84,7 +84,7 @@ FrameHarness::FrameHarness() : folder(fresh_folder()) {
     };
     install_fonts(1.0f);
     install_style(1.0f);
-    apply_theme(app.dark);
+    apply_theme(app.session.document.dark);
 }
 
 FrameHarness::~FrameHarness() {
