@@ -23,6 +23,7 @@
 #include "ui/access.h"
 #include "ui/fonts.h"
 #include "ui/ui.h"
+#include "ui/ui_context.h"
 
 namespace {
 
@@ -123,6 +124,7 @@ Result<void> run_app() {
     hooks.font_atlas_stale = ui::font_atlas_stale;
     hooks.rebuild_font_atlas = ui::rebuild_font_atlas;
     hooks.close_requested = [&] { return ui::answer_close_request(app); };
+    hooks.ending = ui::end_ui_context;
     Result<void> outcome = shell::run(ui::app_name, options, hooks);
     bridge_stopped = platform::stop_screen_reader_bridge();
     return outcome;

@@ -18,6 +18,7 @@
 #include "ui/panels.h"
 #include "ui/theme.h"
 #include "ui/ui.h"
+#include "ui/ui_context.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ struct Window {
         ui::install_style(1.0f);
         ui::apply_theme(true);
     }
-    ~Window() { ImGui::DestroyContext(context); }
+    ~Window() { ui::destroy_context(context); }
 
     void frame() {
         ImGui::SetCurrentContext(context);

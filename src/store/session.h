@@ -13,9 +13,9 @@
 namespace store {
 
 struct Session {
-    DataEnvelope document;   // the data file's document: records, next id, schema, theme
-    History history;         // the changes to the list and the theme, for undo and redo
-    bool dirty = false;      // changes not yet written to the data file
+    DataEnvelope document;      // the data file's document: records, next id, schema, theme
+    History history;            // the changes to the list and the theme, for undo and redo
+    bool dirty = false;         // changes not yet written to the data file
     std::uint64_t changes = 0;  // counts the changes to the document; each one also sets dirty
     // The data file on disk was neither loaded nor kept under another name, so no save may
     // replace it: saves then stop at the temporary file.

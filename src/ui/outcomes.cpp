@@ -3,8 +3,8 @@
 #include <string>
 
 #include "app.h"
-#include "ui/words.h"
 #include "ui/ui.h"
+#include "ui/words.h"
 
 namespace ui {
 
@@ -15,8 +15,9 @@ void save_now(App& app, double now) {
         return;
     }
     app.close_warning.clear();  // it said the changes were not saved
-    app.notice = Notice{saved.not_durable ? "Сохранено, но " + not_durable_text(*saved.not_durable) : "Сохранено",
-                        now + notice_seconds};
+    app.notice =
+        Notice{saved.not_durable ? "Сохранено, но " + not_durable_text(*saved.not_durable) : "Сохранено",
+               now + notice_seconds};
 }
 
 void save_automatically(App& app) {
@@ -46,7 +47,8 @@ std::optional<Result<void>> answer_close_request(App& app) {
     const std::string message = save_failure_text(*saved.failure);
     if (!app.close_warning.empty())
         return Result<void>{Failure{message}};
-    app.close_warning = "Изменения не сохранены (" + message + "); закрытие ещё раз завершит программу без них";
+    app.close_warning =
+        "Изменения не сохранены (" + message + "); закрытие ещё раз завершит программу без них";
     return std::nullopt;
 }
 

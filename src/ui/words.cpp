@@ -54,9 +54,10 @@ std::string where_kept(const store::Unloaded& unloaded) {
         case store::KeptFile::As::second_name:
             // Not called a copy: until a save replaces the data file, a change made in it in place
             // is a change of the kept file too.
-            return (kept.why_no_copy ? "; копию сделать не удалось (" + reason_or_names_taken(*kept.why_no_copy) +
-                                           "), у него теперь второе имя "
-                                     : std::string("; у него уже есть второе имя ")) +
+            return (kept.why_no_copy
+                        ? "; копию сделать не удалось (" + reason_or_names_taken(*kept.why_no_copy) +
+                              "), у него теперь второе имя "
+                        : std::string("; у него уже есть второе имя ")) +
                    name + " (это тот же файл, а не копия)";
         case store::KeptFile::As::moved:
             return "; он перенесён в " + name;
@@ -93,7 +94,8 @@ std::string start_problem_text(const store::Unloaded& unloaded) {
         return {};
     std::string text = why_not_loaded(unloaded) + where_kept(unloaded);
     if (unloaded.earlier_backup)
-        text += "; прежняя резервная копия сохранена как " + platform::display_path(unloaded.earlier_backup->filename());
+        text += "; прежняя резервная копия сохранена как " +
+                platform::display_path(unloaded.earlier_backup->filename());
     return text;
 }
 

@@ -14,6 +14,7 @@
 
 #include "app.h"
 #include "keys.h"
+#include "ui/seen_widgets.h"
 #include "ui/ui.h"
 #include "ui/widgets.h"
 

@@ -56,9 +56,10 @@ TEST(SaveNow, SaysWhyASaveFailedAndKeepsTheChangesUnsaved) {
         ui.app.session.document.items.push_back({id, std::string(std::size_t{1} << 20, '\x01')});
     save_now(ui.app, 1.0);
     EXPECT_TRUE(ui.app.session.dirty);
-    EXPECT_EQ(ui.app.notice->text,
-              "Ошибка сохранения: размер файла: текст списка больше 512 МБ, такой файл программа не прочтёт при "
-              "запуске");
+    EXPECT_EQ(
+        ui.app.notice->text,
+        "Ошибка сохранения: размер файла: текст списка больше 512 МБ, такой файл программа не прочтёт при "
+        "запуске");
     EXPECT_FALSE(ui.data_file_text());
 }
 
