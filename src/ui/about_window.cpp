@@ -1,6 +1,7 @@
 #include <string>
 
 #include "app.h"
+#include "ui/commands.h"
 #include "ui/fonts.h"
 #include "ui/panels.h"
 #include "ui/theme.h"
@@ -19,7 +20,7 @@ void about_contents() {
     label("Каркас настольного приложения на C++ с интерфейсом на Dear ImGui.", ui_font(body_text_size),
           text_color);
     label("Данные хранятся локально в app_data.json рядом с .exe.", ui_font(body_text_size), text_color);
-    label("Ctrl+S — сохранить, Ctrl+N — добавить запись.", ui_font(12.0f), text_color);
+    label(about_keys_line(), ui_font(12.0f), text_color);
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ AccessNode& new_node(AccessBuilder& builder, Role role) {
     node.name.clear();
     node.description.clear();
     node.value.clear();
+    node.shortcut.clear();
     node.states = 0;
     node.actions = 0;
     node.live = false;
@@ -101,6 +102,7 @@ void access_begin_frame(std::string_view frame_name) {
     builder.labels.clear();
     builder.next_name.clear();
     builder.next_description.clear();
+    builder.next_shortcut.clear();
     builder.next_live.reset();
     if (ImGui::GetIO().MouseClicked[0])
         builder.focus.shown = false;  // the mouse took over
@@ -171,6 +173,10 @@ void access_name_next(std::initializer_list<std::string_view> name_parts, std::s
     builder.next_description.assign(description);
 }
 
+void access_shortcut_next(std::string_view keys) {
+    current_access().next_shortcut.assign(keys);
+}
+
 void access_live_next(std::uint64_t key) {
     current_access().next_live = key;
 }
@@ -201,8 +207,10 @@ void access_add_item(Role role, std::string_view visible_text, std::string_view 
         node.key = access_key(21, node.item);
         note_focus(builder, node, ImGui::GetWindowDrawList());
     }
+    node.shortcut.swap(builder.next_shortcut);
     builder.next_name.clear();
     builder.next_description.clear();
+    builder.next_shortcut.clear();
     builder.next_live.reset();
     cover(builder, node);
 }

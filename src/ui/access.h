@@ -39,6 +39,8 @@ void access_close(bool left_to_right = false);
 // The name and description of the next control, where its visible text does not say what it
 // does (a record's "×"), or where it shows none (a field).
 void access_name_next(std::initializer_list<std::string_view> name_parts, std::string_view description = {});
+// The keys that do what the next control does from anywhere ("Ctrl+S"), for screen readers to say.
+void access_shortcut_next(std::string_view keys);
 // The next label's text is announced whenever it changes; `key` tells it from the other
 // messages, which come and go beside it.
 void access_live_next(std::uint64_t key);

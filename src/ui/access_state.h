@@ -30,7 +30,7 @@ struct AccessBuilder {
     std::size_t used = 0;               // nodes of `building` filled in this frame
     std::vector<int> open;              // the containers open now, innermost last
     std::vector<std::uint32_t> labels;  // labels so far under each open container
-    std::string next_name, next_description;
+    std::string next_name, next_description, next_shortcut;
     std::optional<std::uint64_t> next_live;
     AccessFocus focus;
     // Where the focused control stood among the focusable ones of the last tree, and what held

@@ -23,7 +23,7 @@ App create_app(store::DataFileRead read) {
     app.session = std::move(loaded.session);
     if (loaded.unloaded)
         app.error_text = start_problem_text(*loaded.unloaded);
-    apply_theme(app.session.document.dark);
+    follow_theme(app, true);
     return app;
 }
 
@@ -31,7 +31,7 @@ void rescale_fonts_and_style(const App& app, float content_scale) {
     rescale_fonts(content_scale);
     ImGui::GetStyle() = ImGuiStyle();
     install_style(content_scale);
-    apply_theme(app.session.document.dark);
+    follow_theme(app, true);
 }
 
 }  // namespace ui

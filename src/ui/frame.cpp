@@ -7,10 +7,10 @@
 #include "app.h"
 #include "store/store.h"
 #include "ui/access.h"
+#include "ui/commands.h"
 #include "ui/keyboard.h"
 #include "ui/outcomes.h"
 #include "ui/panels.h"
-#include "ui/shortcuts.h"
 #include "ui/theme.h"
 #include "ui/ui.h"
 
@@ -63,7 +63,7 @@ void lay_out_panels(App& app, const FrameInput& input, double now) {
     top_bar(inset(top, pt(12.0f), pt(8.0f)), app, now);
     separator_line(top.Min.x, top.Max.x, top.Max.y);
 
-    records_panel(inset(central, pt(8.0f), pt(8.0f)), app, input);
+    records_panel(inset(central, pt(8.0f), pt(8.0f)), app, input, now);
 
     separator_line(status.Min.x, status.Max.x, status.Min.y - 1.0f);
     status_bar(inset(status, pt(8.0f), pt(2.0f)), app, now);
@@ -79,6 +79,7 @@ void update_frame(App& app, ImGuiContext* ctx, const FrameInput& input) {
     access_carry_out_requests();
     run_focus_keys(app, input);
     run_shortcuts(app, input, now);
+    follow_theme(app);
     save_when_due(app, now);
 
     access_begin_frame(app_name);

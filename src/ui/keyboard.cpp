@@ -7,7 +7,7 @@
 
 #include "app.h"
 #include "ui/access.h"
-#include "ui/shortcuts.h"
+#include "ui/commands.h"
 #include "ui/ui_context.h"
 
 namespace ui {

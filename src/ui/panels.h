@@ -20,7 +20,7 @@ float status_panel_height();
 
 // `area` is the region's inner rectangle (its margins already taken off), in screen pixels.
 void top_bar(const ImRect& area, App& app, double now);
-void records_panel(const ImRect& area, App& app, const FrameInput& input);
+void records_panel(const ImRect& area, App& app, const FrameInput& input, double now);
 void status_bar(const ImRect& area, const App& app, double now);
 void about_window(App& app);
 

@@ -9,8 +9,8 @@
 #include "app.h"
 #include "store/store.h"
 #include "ui/access.h"
+#include "ui/commands.h"
 #include "ui/fonts.h"
-#include "ui/outcomes.h"
 #include "ui/panels.h"
 #include "ui/theme.h"
 #include "ui/ui.h"
@@ -22,8 +22,6 @@ namespace {
 
 constexpr char input_field_label[] = "##new_title";
 constexpr char input_hint[] = "текст записи…";
-constexpr char add_text[] = "Добавить";
-constexpr char clear_text[] = "Очистить всё";
 constexpr char delete_text[] = "×";
 constexpr float count_size = 12.0f;
 
@@ -54,10 +52,10 @@ void follow_emptied_input(const App& app) {
         state->ClearText();
 }
 
-void input_row(float x, float width, App& app, const FrameInput& input) {
+void input_row(float x, float width, App& app, const FrameInput& input, double now) {
     const ImVec2 top_left(x, ImGui::GetCursorScreenPos().y);
     ImFont* count_font = ui_font(count_size);
-    const float height = std::max({text_field_height(), button_size(add_text).y, count_font->FontSize});
+    const float height = std::max({text_field_height(), button_height(), count_font->FontSize});
     Row row = begin_row(top_left, width, height);
 
     follow_emptied_input(app);
@@ -69,13 +67,14 @@ void input_row(float x, float width, App& app, const FrameInput& input) {
     // A single-line field lets go of the focus on Enter; only that counts as submitting it.
     const bool submitted = field.deactivated && has_key_down(input, Key::enter);
 
-    place_left(row, button_size(add_text));
-    if (button(add_text) || submitted)
-        add_from_input(app);
+    const Command& add = command(CommandId::add);
+    place_left(row, command_button_size(add, app));
+    if (!command_button(add, app, now) && submitted)
+        run_command(add, app, now);
 
-    place_left(row, button_size(clear_text));
-    if (button(clear_text))
-        store::clear_records(app.session);
+    const Command& clear = command(CommandId::clear);
+    place_left(row, command_button_size(clear, app));
+    command_button(clear, app, now);
 
     const std::string count = std::to_string(app.session.document.items.size()) + " записей";
     place_left(row, label_size(count, count_font));
@@ -228,13 +227,13 @@ void empty_hint(float x, float width) {
 
 }  // namespace
 
-void records_panel(const ImRect& area, App& app, const FrameInput& input) {
+void records_panel(const ImRect& area, App& app, const FrameInput& input, double now) {
     const float x = area.Min.x;
     const float width = area.GetWidth();
     ImGui::SetCursorScreenPos(area.Min);
     access_open(Role::panel, "Записи", 0);
     space(pt(4.0f));
-    input_row(x, width, app, input);
+    input_row(x, width, app, input, now);
     space(pt(8.0f));
 
     const float rule_y = ImGui::GetCursorScreenPos().y;

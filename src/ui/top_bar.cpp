@@ -5,8 +5,8 @@
 #include "platform/processes.h"
 #include "store/store.h"
 #include "ui/access.h"
+#include "ui/commands.h"
 #include "ui/fonts.h"
-#include "ui/outcomes.h"
 #include "ui/panels.h"
 #include "ui/theme.h"
 #include "ui/ui.h"
@@ -21,28 +21,26 @@ constexpr float subtitle_size = 13.0f;
 constexpr float indicator_size = 12.0f;
 
 constexpr char subtitle_text[] = "Каркас настольного приложения на C++";
-constexpr char about_text[] = "О программе";
-constexpr char dark_theme_text[] = "Тема: тёмная";
-constexpr char light_theme_text[] = "Тема: светлая";
-constexpr char folder_text[] = "Папка";
-constexpr char save_text[] = "Сохранить";
 constexpr char unsaved_text[] = "не сохранено";
 constexpr char saved_text[] = "сохранено";
 
+// The action group's buttons, from the right edge leftwards.
+constexpr CommandId actions[] = {CommandId::about, CommandId::theme, CommandId::open_folder, CommandId::save};
+
 float row_height() {
     return std::max({ui_font(name_size)->FontSize, ui_font(subtitle_size)->FontSize,
-                     ui_font(indicator_size)->FontSize, button_size(save_text).y});
+                     ui_font(indicator_size)->FontSize, button_height()});
 }
 
 // The widest the action group can be this frame, so that the subtitle stops short of it.
 float action_group_width(const App& app) {
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
     ImFont* indicator_font = ui_font(indicator_size);
-    const float indicator =
+    float width =
         std::max(label_size(unsaved_text, indicator_font).x, label_size(saved_text, indicator_font).x);
-    return button_size(about_text).x +
-           button_size(app.session.document.dark ? dark_theme_text : light_theme_text).x +
-           button_size(folder_text).x + button_size(save_text).x + indicator + 4.0f * spacing;
+    for (const CommandId id : actions)
+        width += command_button_size(command(id), app).x + spacing;
+    return width;
 }
 
 }  // namespace
@@ -72,24 +70,11 @@ void top_bar(const ImRect& area, App& app, double now) {
 
     // The action group, laid out from the right edge leftwards; each click acts at once, so the
     // items after it in this frame already show its effect.
-    place_right(row, button_size(about_text));
-    if (button(about_text))
-        app.show_about = true;
-
-    const char* theme_text = app.session.document.dark ? dark_theme_text : light_theme_text;
-    place_right(row, button_size(theme_text));
-    if (button(theme_text, "theme")) {
-        store::set_dark(app.session, !app.session.document.dark);
-        apply_theme(app.session.document.dark);
+    for (const CommandId id : actions) {
+        const Command& action = command(id);
+        place_right(row, command_button_size(action, app));
+        command_button(action, app, now);
     }
-
-    place_right(row, button_size(folder_text));
-    if (button(folder_text))
-        open_data_folder();
-
-    place_right(row, button_size(save_text));
-    if (button(save_text))
-        save_now(app, now);
 
     const char* indicator_text = app.session.dirty ? unsaved_text : saved_text;
     ImFont* indicator_font = ui_font(indicator_size);

@@ -7,6 +7,7 @@
 
 #include <imgui.h>
 
+#include <optional>
 #include <vector>
 
 #include "ui/access_state.h"
@@ -21,6 +22,8 @@ struct UiContext {
     FontSet fonts;
     // Letters typed while the input row had the focus but was not being edited yet (ui/keyboard.cpp).
     ImVector<ImWchar> typed_before_editing;
+    // The theme the style's colours show (ui/theme.h); none before the first.
+    std::optional<bool> dark_theme_shown;
     // Set by tests only: every widget helper appends what it lays out (ui/seen_widgets.h).
     std::vector<SeenWidget>* seen_widgets = nullptr;
 };

@@ -149,6 +149,10 @@ ImVec2 button_padding() {
     return ImVec2(pt(10.0f), pt(4.0f));
 }
 
+float button_height() {
+    return ui_font(body_text_size)->FontSize + 2.0f * button_padding().y;
+}
+
 ImVec2 button_size(std::string_view text) {
     const ImVec2 text_size = label_size(text, ui_font(body_text_size));
     const ImVec2 padding = button_padding();

@@ -35,6 +35,8 @@ void measured_label(std::string_view text, ImFont* font, ImU32 color, ImVec2 siz
 
 ImVec2 button_padding();
 ImVec2 button_size(std::string_view text);
+// A button's height, whatever its text says.
+float button_height();
 // `stable_id`, for a button whose text changes: its ImGui id, so that it stays the same control
 // (for the keyboard's focus and screen readers) whatever it shows.
 bool button(const char* text, const char* stable_id = nullptr);
