@@ -116,20 +116,70 @@ void put_header(Out& out, const DataEnvelope& document) {
     out.append(",\n  \"items\": [");
 }
 
-// A record, with the comma before it unless it is the first. A new member goes here, and in the
-// reader's record_members.
+// What stands before and after each member's value in a record (record_members): its line, its
+// name and, for a string, the quotes; the record's braces with the first and the last. Made once.
+struct MemberFrame {
+    std::string before, after;
+};
+constexpr std::size_t member_count = std::size(record_members);
+const std::array<MemberFrame, member_count>& member_frames() {
+    static const std::array<MemberFrame, member_count> frames = [] {
+        std::array<MemberFrame, member_count> made;
+        for (std::size_t i = 0; i < member_count; ++i) {
+            const RecordMember& member = record_members[i];
+            made[i].before =
+                std::string(i == 0 ? "\n    {" : ",") + "\n      \"" + std::string(member.name) + "\": ";
+            if (member.text != nullptr) {
+                made[i].before += '"';
+                made[i].after = "\"";
+            }
+            if (i + 1 == member_count)
+                made[i].after += "\n    }";
+        }
+        return made;
+    }();
+    return frames;
+}
+
+// The string members of a record, each prepared for writing (prepare_title).
+constexpr std::size_t text_member_count = [] {
+    std::size_t count = 0;
+    for (const RecordMember& member : record_members)
+        count += member.text != nullptr ? 1 : 0;
+    return count;
+}();
+using WrittenTexts = std::array<WrittenTitle, text_member_count>;
+
+void prepare_texts(const Item& item, WrittenTexts& texts) {
+    std::size_t next = 0;
+    for (const RecordMember& member : record_members)
+        if (member.text != nullptr)
+            prepare_title(item.*member.text, texts[next++]);
+}
+
+// A record, with the comma before it unless it is the first, member by member (record_members).
 template <class Out>
-void put_record(Out& out, const Item& item, const WrittenTitle& title, bool first) {
+void put_record(Out& out, const Item& item, const WrittenTexts& texts, bool first) {
     if (!first)
         out.append(",");
-    out.append("\n    {\n      \"id\": ");
-    out.append_number(item.id);
-    out.append(",\n      \"title\": \"");
-    if (title.escaped)
-        put_escaped(out, title.text);
-    else
-        out.append(title.text);
-    out.append("\"\n    }");
+    const auto& frames = member_frames();
+    std::size_t next_text = 0;
+    for (std::size_t i = 0; i < member_count; ++i) {
+        const RecordMember& member = record_members[i];
+        out.append(frames[i].before);
+        if (member.number != nullptr) {
+            out.append_number(item.*member.number);
+        } else if (member.text != nullptr) {
+            const WrittenTitle& text = texts[next_text++];
+            if (text.escaped)
+                put_escaped(out, text.text);
+            else
+                out.append(text.text);
+        } else {
+            out.append(item.*member.flag ? "true" : "false");
+        }
+        out.append(frames[i].after);
+    }
 }
 
 template <class Out>
@@ -160,23 +210,23 @@ template <class Out>
 bool form_text(const DataEnvelope& document, Out& out) {
     if (!put_reserved(out, [&](auto& o) { put_header(o, document); }))
         return false;
-    WrittenTitle title;
+    WrittenTexts texts;
     for (std::size_t i = 0; i < document.items.size(); ++i) {
         const Item& item = document.items[i];
-        prepare_title(item.title, title);
-        if (!put_reserved(out, [&](auto& o) { put_record(o, item, title, i == 0); }))
+        prepare_texts(item, texts);
+        if (!put_reserved(out, [&](auto& o) { put_record(o, item, texts, i == 0); }))
             return false;
     }
     return put_reserved(out, [&](auto& o) { put_footer(o, document); });
 }
 
-// Everything but the titles' own bytes, escapes and repairs.
+// Everything but the strings' own bytes, escapes and repairs.
 std::uint64_t size_without_titles(const DataEnvelope& document) {
     ByteCount count;
     put_header(count, document);
-    const WrittenTitle no_title;
+    const WrittenTexts no_texts;
     for (std::size_t i = 0; i < document.items.size(); ++i)
-        put_record(count, document.items[i], no_title, i == 0);
+        put_record(count, document.items[i], no_texts, i == 0);
     put_footer(count, document);
     return count.bytes;
 }
@@ -184,7 +234,9 @@ std::uint64_t size_without_titles(const DataEnvelope& document) {
 std::uint64_t title_bytes(const DataEnvelope& document) {
     std::uint64_t bytes = 0;
     for (const Item& item : document.items)
-        bytes += item.title.size();
+        for (const RecordMember& member : record_members)
+            if (member.text != nullptr)
+                bytes += (item.*member.text).size();
     return bytes;
 }
 

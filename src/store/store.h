@@ -21,11 +21,9 @@ namespace store {
 // The largest data file that start-up reads: far above any real list (1,000,000 records are about
 // 90 MB). A save never writes a larger one, which the next start would refuse.
 inline constexpr std::size_t max_data_file_size = std::size_t{512} << 20;
-// The fewest bytes the writer gives a record (the comma before it, each member at its shortest: an
-// id of one digit, an empty title), and so the most records a data file can hold: the reader
+// The most records a data file can hold (shortest_written_record, store/envelope.h): the reader
 // refuses a longer list, which could never be saved again, before it takes more memory than such a
 // list would (48 bytes a record).
-inline constexpr std::size_t shortest_written_record = 46;
 inline constexpr std::size_t max_records = max_data_file_size / shortest_written_record;
 
 // The complete text of the data file. Cannot fail.

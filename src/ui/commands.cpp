@@ -24,24 +24,60 @@ namespace {
 // The status bar says what was taken back or done again, as it says "Сохранено".
 void announce(App& app, std::optional<store::Step::Kind> kind, const char* done, const char* nothing,
               double now) {
-    app.notice = Notice{kind ? std::string(done) + change_name(*kind) : std::string(nothing), now + notice_seconds};
+    app.notice =
+        Notice{kind ? std::string(done) + change_name(*kind) : std::string(nothing), now + notice_seconds};
 }
 
 const Command table[] = {
-    {CommandId::save, [](const App&) { return "Сохранить"; }, {{Key::s, mod_ctrl}}, false,
-     [](App& app, double now) { save_now(app, now); }, std::nullopt, nullptr, "сохранить", true},
-    {CommandId::add, [](const App&) { return "Добавить"; }, {{Key::n, mod_ctrl}}, false,
-     [](App& app, double) { add_from_input(app); }, store::Step::Kind::add, "добавление записи", "добавить запись",
+    {CommandId::save,
+     [](const App&) { return "Сохранить"; },
+     {{Key::s, mod_ctrl}},
+     false,
+     [](App& app, double now) { save_now(app, now); },
+     std::nullopt,
+     nullptr,
+     "сохранить",
      true},
-    {CommandId::undo, nullptr, {{Key::z, mod_ctrl}}, true,
-     [](App& app, double now) { announce(app, store::undo(app.session), "Отменено: ", "Нечего отменять", now); },
-     std::nullopt, nullptr, "отменить", false},
-    {CommandId::redo, nullptr, {{Key::y, mod_ctrl}, {Key::z, mod_ctrl | mod_shift}}, true,
-     [](App& app, double now) { announce(app, store::redo(app.session), "Повторено: ", "Нечего повторять", now); },
-     std::nullopt, nullptr, "повторить", false},
-    {CommandId::clear, [](const App&) { return "Очистить всё"; }, {}, false,
-     [](App& app, double) { store::clear_records(app.session); }, store::Step::Kind::clear, "очистка списка",
-     "очистить список", false},
+    {CommandId::add,
+     [](const App&) { return "Добавить"; },
+     {{Key::n, mod_ctrl}},
+     false,
+     [](App& app, double) { add_from_input(app); },
+     store::Step::Kind::add,
+     "добавление записи",
+     "добавить запись",
+     true},
+    {CommandId::undo,
+     nullptr,
+     {{Key::z, mod_ctrl}},
+     true,
+     [](App& app, double now) {
+         announce(app, store::undo(app.session), "Отменено: ", "Нечего отменять", now);
+     },
+     std::nullopt,
+     nullptr,
+     "отменить",
+     false},
+    {CommandId::redo,
+     nullptr,
+     {{Key::y, mod_ctrl}, {Key::z, mod_ctrl | mod_shift}},
+     true,
+     [](App& app, double now) {
+         announce(app, store::redo(app.session), "Повторено: ", "Нечего повторять", now);
+     },
+     std::nullopt,
+     nullptr,
+     "повторить",
+     false},
+    {CommandId::clear,
+     [](const App&) { return "Очистить всё"; },
+     {},
+     false,
+     [](App& app, double) { store::clear_records(app.session); },
+     store::Step::Kind::clear,
+     "очистка списка",
+     "очистить список",
+     false},
     {CommandId::theme,
      [](const App& app) { return app.session.document.dark ? "Тема: тёмная" : "Тема: светлая"; },
      {},
@@ -51,14 +87,42 @@ const Command table[] = {
      "смена темы",
      "сменить тему",
      false},
-    {CommandId::open_folder, [](const App&) { return "Папка"; }, {}, false, [](App&, double) { open_data_folder(); },
-     std::nullopt, nullptr, "открыть папку с данными", false},
-    {CommandId::about, [](const App&) { return "О программе"; }, {}, false,
-     [](App& app, double) { app.show_about = true; }, std::nullopt, nullptr, "о программе", false},
-    {CommandId::delete_record, [](const App&) { return "×"; }, {}, false, nullptr, store::Step::Kind::remove,
-     "удаление записи", "удалить запись", false},
-    {CommandId::edit_title, nullptr, {}, false, nullptr, store::Step::Kind::edit, "правка записи",
-     "править запись", false},
+    {CommandId::open_folder,
+     [](const App&) { return "Папка"; },
+     {},
+     false,
+     [](App&, double) { open_data_folder(); },
+     std::nullopt,
+     nullptr,
+     "открыть папку с данными",
+     false},
+    {CommandId::about,
+     [](const App&) { return "О программе"; },
+     {},
+     false,
+     [](App& app, double) { app.show_about = true; },
+     std::nullopt,
+     nullptr,
+     "о программе",
+     false},
+    {CommandId::delete_record,
+     [](const App&) { return "×"; },
+     {},
+     false,
+     nullptr,
+     store::Step::Kind::remove,
+     "удаление записи",
+     "удалить запись",
+     false},
+    {CommandId::edit_title,
+     nullptr,
+     {},
+     false,
+     nullptr,
+     store::Step::Kind::edit,
+     "правка записи",
+     "править запись",
+     false},
 };
 
 // A key as people write it in a shortcut: the letter, the digit, F1, Enter.
@@ -165,7 +229,8 @@ const Command* command_for(std::span<const Command> rows, const KeyDown& down) {
     int found_mods = -1;
     for (const Command& row : rows) {
         for (const Chord& chord : row.keys) {
-            const bool fits = chord.key != Key::other && chord.key == down.key && (down.mods & chord.mods) == chord.mods;
+            const bool fits =
+                chord.key != Key::other && chord.key == down.key && (down.mods & chord.mods) == chord.mods;
             if (fits && std::popcount(chord.mods) > found_mods) {
                 found = &row;
                 found_mods = std::popcount(chord.mods);
