@@ -84,8 +84,7 @@ void update_frame(App& app, ImGuiContext* ctx, const FrameInput& input) {
 
     access_begin_frame(app_name);
     lay_out_panels(app, input, now);
-    if (app.show_about)
-        about_window(app);
+    lay_out_floating_windows(app);
     access_end_frame();
 }
 

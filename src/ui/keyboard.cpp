@@ -8,6 +8,7 @@
 #include "app.h"
 #include "ui/access.h"
 #include "ui/commands.h"
+#include "ui/panels.h"
 #include "ui/ui_context.h"
 
 namespace ui {
@@ -120,8 +121,8 @@ void run_focus_keys(App& app, const FrameInput& input) {
                     ImGui::ClearActiveID();
                     if (node != nullptr)
                         access_focus_on(*node, true, false);
-                } else if (app.show_about) {
-                    app.show_about = false;
+                } else {
+                    close_a_floating_window(app);
                 }
                 break;
             default:
