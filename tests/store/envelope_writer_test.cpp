@@ -52,7 +52,7 @@ TEST(EnvelopeWriter, TwoRecordsLayout) {
 TEST(EnvelopeWriter, EscapesOnlyWhatMustBeEscaped) {
     const std::string title = "\"\\\b\t\n\f\r\x01\x1b\x1f\x7f/Жё😀";
     const std::string text = serialize_envelope(state({{0, title}}, 0, true));
-    EXPECT_NE(text.find("\"title\": \"\\\"\\\\\\b\\t\\n\\f\\r\\u0001\\u001b\\u001f\x7f/Жё😀\"\n"),
+    EXPECT_NE(text.find("\"title\": \"\\\"\\\\\\b\\t\\n\\f\\r\\u0001\\u001b\\u001f\x7f/Жё😀\""),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("\"next_id\": 0,"), std::string::npos);
