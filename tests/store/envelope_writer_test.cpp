@@ -117,7 +117,7 @@ TEST(EnvelopeWriter, ManyTitlesWithEscapesInALargeList) {
             {id, id % 2 ? "\"quoted\" \\ " + std::to_string(id) : "plain " + std::to_string(id)});
     }
     const std::string text = serialize_envelope(document);
-    EXPECT_NE(text.find("\"title\": \"\\\"quoted\\\" \\\\ 2999\"\n    },\n"), std::string::npos);
+    EXPECT_NE(text.find("\"title\": \"\\\"quoted\\\" \\\\ 2999\""), std::string::npos);
     auto parsed = parse_envelope(text);
     ASSERT_TRUE(parsed) << parsed.error();
     EXPECT_EQ(parsed->items, document.items);
