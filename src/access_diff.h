@@ -19,7 +19,8 @@ class AccessChangeHandler {
     virtual void node_added(const AccessNode& node, std::uint64_t parent_key) = 0;
     // A node in both trees that differs in anything but its index: its name, value, states,
     // rectangle, actions, or its parent.
-    virtual void node_changed(const AccessNode& before, const AccessNode& after, std::uint64_t parent_key) = 0;
+    virtual void node_changed(const AccessNode& before, const AccessNode& after,
+                              std::uint64_t parent_key) = 0;
     // A node that has left the tree, after every node that came.
     virtual void node_removed(const AccessNode& node) = 0;
     // The keyboard focus moved: the focused node's key before and now (0 for none).
@@ -43,7 +44,8 @@ inline std::uint64_t focused_key(const AccessTree& tree) {
 // Tells `handler` what changed from `before` to `after`: the nodes that came, those that went, the
 // focus, then each node that changed and each live label with new words, in reading order. Keys
 // are unique in a tree (the frame asserts it).
-inline void diff_access_trees(const AccessTree& before, const AccessTree& after, AccessChangeHandler& handler) {
+inline void diff_access_trees(const AccessTree& before, const AccessTree& after,
+                              AccessChangeHandler& handler) {
     std::unordered_map<std::uint64_t, const AccessNode*> old_nodes;
     old_nodes.reserve(before.nodes.size());
     for (const AccessNode& node : before.nodes)
@@ -90,7 +92,8 @@ class AccessEventCollector final : public AccessChangeHandler {
         if (is_container(node))
             events.push_back({AccessEventKind::added, node.key, node.name});
     }
-    void node_changed(const AccessNode& before, const AccessNode& after, std::uint64_t /*parent_key*/) override {
+    void node_changed(const AccessNode& before, const AccessNode& after,
+                      std::uint64_t /*parent_key*/) override {
         if (after.role == Role::entry && before.value != after.value)
             events.push_back({AccessEventKind::text_changed, after.key, after.value});
     }

@@ -49,16 +49,19 @@ AccessTree window_with(std::vector<AccessNode> rest) {
 }
 
 TEST(AccessDiff, EachChangeOnceInTheOrderAListenerHearsIt) {
-    const AccessTree before = window_with({node(2, 0, Role::list, "list"), node(3, 1, Role::list_item, "a"),
-                                           node(4, 1, Role::list_item, "b"), node(5, 0, Role::status_bar, "bar")});
-    AccessTree after = window_with({node(2, 0, Role::list, "list"), node(6, 1, Role::list_item, "new"),
-                                    node(7, 2, Role::entry, "its field"), node(4, 1, Role::list_item, "b2"),
-                                    node(5, 0, Role::status_bar, "bar"), node(8, 5, Role::label, "Сохранено")});
+    const AccessTree before =
+        window_with({node(2, 0, Role::list, "list"), node(3, 1, Role::list_item, "a"),
+                     node(4, 1, Role::list_item, "b"), node(5, 0, Role::status_bar, "bar")});
+    AccessTree after =
+        window_with({node(2, 0, Role::list, "list"), node(6, 1, Role::list_item, "new"),
+                     node(7, 2, Role::entry, "its field"), node(4, 1, Role::list_item, "b2"),
+                     node(5, 0, Role::status_bar, "bar"), node(8, 5, Role::label, "Сохранено")});
     after.nodes[3].states = state_focused;
     after.nodes.back().live = true;
-    EXPECT_EQ(diff(before, after), (std::vector<std::string>{
-                                       "added new in 2", "added its field in 6", "added Сохранено in 5",
-                                       "removed a", "focus 0 -> 7", "changed b -> b2 in 2", "says Сохранено"}));
+    EXPECT_EQ(
+        diff(before, after),
+        (std::vector<std::string>{"added new in 2", "added its field in 6", "added Сохранено in 5",
+                                  "removed a", "focus 0 -> 7", "changed b -> b2 in 2", "says Сохранено"}));
     EXPECT_TRUE(diff(after, after).empty());
 }
 
@@ -67,8 +70,8 @@ TEST(AccessDiff, EachChangeOnceInTheOrderAListenerHearsIt) {
 TEST(AccessDiff, AnIndexAloneIsNoChangeAParentIs) {
     const AccessTree before = window_with({node(2, 0, Role::panel, "p"), node(3, 0, Role::panel, "q"),
                                            node(4, 1, Role::label, "x"), node(5, 2, Role::entry, "f")});
-    AccessTree moved = window_with({node(3, 0, Role::panel, "q"), node(4, 1, Role::label, "x"),
-                                    node(5, 1, Role::entry, "f")});
+    AccessTree moved = window_with(
+        {node(3, 0, Role::panel, "q"), node(4, 1, Role::label, "x"), node(5, 1, Role::entry, "f")});
     EXPECT_EQ(diff(before, moved), (std::vector<std::string>{"removed p", "changed x -> x in 3"}));
     AccessTree typed = before;
     typed.nodes[4].value = "typed";
