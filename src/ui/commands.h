@@ -33,14 +33,14 @@ struct Command {
     CommandId id = CommandId::save;
     // Its button's text, which may follow the state (the theme's); nullptr: no button of its own.
     const char* (*label)(const App& app) = nullptr;
-    Chord keys[2];
+    Chord keys[2] = {};
     // While a text field is being edited its keys are the field's own (its undo of typing).
     bool not_while_typing = false;
     // What it does; `now` is the frame's time on ImGui's input clock. nullptr for a change made in
     // its own place (a row's "×", typing in a title).
     void (*run)(App& app, double now) = nullptr;
     // The change it leaves in the history, and its name when taken back or done again.
-    std::optional<store::Step::Kind> step;
+    std::optional<store::Step::Kind> step = std::nullopt;
     const char* change_name = nullptr;
     // What it does, in the about window's words; and whether the about window names it.
     const char* description = nullptr;
