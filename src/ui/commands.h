@@ -19,7 +19,19 @@ struct App;
 
 namespace ui {
 
-enum class CommandId { save, add, undo, redo, clear, theme, open_folder, about, delete_record, edit_title };
+// One a row of the table, in its order.
+enum class CommandId {
+    save,           // "Сохранить", Ctrl+S
+    add,            // "Добавить", Ctrl+N
+    undo,           // Ctrl+Z
+    redo,           // Ctrl+Y, Ctrl+Shift+Z
+    clear,          // "Очистить всё"
+    theme,          // "Тема: …"
+    open_folder,    // "Папка"
+    about,          // "О программе"
+    delete_record,  // a row's "×"
+    edit_title,     // typing in a record's title
+};
 
 // One key with the modifiers held with it. Others may be held too (Ctrl+Shift+S saves as Ctrl+S
 // does), unless a row for the same key asks for more of them: of the rows that fit, the one with
