@@ -9,6 +9,8 @@
 #include <bit>
 #include <cstring>
 #include <functional>
+#include <string_view>
+#include <utility>
 
 #include "store/envelope_pieces.h"
 #include "store/store.h"
@@ -116,32 +118,43 @@ void put_header(Out& out, const DataEnvelope& document) {
     out.append(",\n  \"items\": [");
 }
 
-// What stands before and after each member's value in a record (record_members): its line, its
-// name and, for a string, the quotes; the record's braces with the first and the last. Made once.
-struct MemberFrame {
-    std::string before, after;
-};
+// The record's text around its members' values (record_members), made at compile time so that a
+// record is written as a handful of appends of known length: the text before the first value, the
+// text between each two, and the text after the last. A string's quotes belong to the text around it.
 constexpr std::size_t member_count = std::size(record_members);
-const std::array<MemberFrame, member_count>& member_frames() {
-    static const std::array<MemberFrame, member_count> frames = [] {
-        std::array<MemberFrame, member_count> made;
-        for (std::size_t i = 0; i < member_count; ++i) {
-            const RecordMember& member = record_members[i];
-            made[i].before =
-                std::string(i == 0 ? "\n    {" : ",") + "\n      \"" + std::string(member.name) + "\": ";
-            if (member.text != nullptr) {
-                made[i].before += '"';
-                made[i].after = "\"";
-            }
-            if (i + 1 == member_count)
-                made[i].after += "\n    }";
-        }
-        return made;
-    }();
-    return frames;
+
+struct Between {
+    char bytes[64] = {};
+    std::size_t size = 0;
+
+    constexpr void add(std::string_view text) {
+        for (const char c : text)
+            bytes[size++] = c;
+    }
+    constexpr std::string_view view() const { return std::string_view(bytes, size); }
+};
+
+// What follows member `i`'s value and precedes member `i + 1`'s: i = -1 opens the record, i =
+// member_count - 1 closes it.
+constexpr Between between(int i) {
+    Between text;
+    if (i >= 0 && record_members[i].text != nullptr)
+        text.add("\"");
+    if (i + 1 == static_cast<int>(member_count)) {
+        text.add("\n    }");
+        return text;
+    }
+    const RecordMember& next = record_members[i + 1];
+    text.add(i < 0 ? "\n    {" : ",");
+    text.add("\n      \"");
+    text.add(next.name);
+    text.add("\": ");
+    if (next.text != nullptr)
+        text.add("\"");
+    return text;
 }
 
-// The string members of a record, each prepared for writing (prepare_title).
+// The string members of a record, each prepared for writing (prepare_title), in order.
 constexpr std::size_t text_member_count = [] {
     std::size_t count = 0;
     for (const RecordMember& member : record_members)
@@ -150,36 +163,62 @@ constexpr std::size_t text_member_count = [] {
 }();
 using WrittenTexts = std::array<WrittenTitle, text_member_count>;
 
-void prepare_texts(const Item& item, WrittenTexts& texts) {
-    std::size_t next = 0;
-    for (const RecordMember& member : record_members)
-        if (member.text != nullptr)
-            prepare_title(item.*member.text, texts[next++]);
+// Which of the string members member `i` is.
+constexpr std::size_t text_index(std::size_t i) {
+    std::size_t index = 0;
+    for (std::size_t k = 0; k < i; ++k)
+        index += record_members[k].text != nullptr ? 1 : 0;
+    return index;
 }
 
-// A record, with the comma before it unless it is the first, member by member (record_members).
-template <class Out>
-void put_record(Out& out, const Item& item, const WrittenTexts& texts, bool first) {
+template <std::size_t I>
+void prepare_text(const Item& item, WrittenTexts& texts) {
+    if constexpr (record_members[I].text != nullptr)
+        prepare_title(item.*record_members[I].text, texts[text_index(I)]);
+}
+
+template <std::size_t... I>
+void prepare_texts(const Item& item, WrittenTexts& texts, std::index_sequence<I...>) {
+    (prepare_text<I>(item, texts), ...);
+}
+
+void prepare_texts(const Item& item, WrittenTexts& texts) {
+    prepare_texts(item, texts, std::make_index_sequence<member_count>());
+}
+
+// Member I's value, then the text that follows it.
+template <std::size_t I, class Out>
+void put_member(Out& out, const Item& item, const WrittenTexts& texts) {
+    constexpr RecordMember member = record_members[I];
+    if constexpr (member.number != nullptr) {
+        out.append_number(item.*member.number);
+    } else if constexpr (member.text != nullptr) {
+        const WrittenTitle& text = texts[text_index(I)];
+        if (text.escaped)
+            put_escaped(out, text.text);
+        else
+            out.append(text.text);
+    } else {
+        out.append(item.*member.flag ? std::string_view("true") : std::string_view("false"));
+    }
+    static constexpr Between after = between(static_cast<int>(I));
+    out.append(after.view());
+}
+
+// A record, with the comma before it unless it is the first.
+template <class Out, std::size_t... I>
+void put_record(Out& out, const Item& item, const WrittenTexts& texts, bool first,
+                std::index_sequence<I...>) {
+    static constexpr Between opening = between(-1);
     if (!first)
         out.append(",");
-    const auto& frames = member_frames();
-    std::size_t next_text = 0;
-    for (std::size_t i = 0; i < member_count; ++i) {
-        const RecordMember& member = record_members[i];
-        out.append(frames[i].before);
-        if (member.number != nullptr) {
-            out.append_number(item.*member.number);
-        } else if (member.text != nullptr) {
-            const WrittenTitle& text = texts[next_text++];
-            if (text.escaped)
-                put_escaped(out, text.text);
-            else
-                out.append(text.text);
-        } else {
-            out.append(item.*member.flag ? "true" : "false");
-        }
-        out.append(frames[i].after);
-    }
+    out.append(opening.view());
+    (put_member<I>(out, item, texts), ...);
+}
+
+template <class Out>
+void put_record(Out& out, const Item& item, const WrittenTexts& texts, bool first) {
+    put_record(out, item, texts, first, std::make_index_sequence<member_count>());
 }
 
 template <class Out>
@@ -231,12 +270,23 @@ std::uint64_t size_without_titles(const DataEnvelope& document) {
     return count.bytes;
 }
 
+template <std::size_t I>
+std::size_t text_bytes_of(const Item& item) {
+    if constexpr (record_members[I].text != nullptr)
+        return (item.*record_members[I].text).size();
+    else
+        return 0;
+}
+
+template <std::size_t... I>
+std::uint64_t text_bytes(const Item& item, std::index_sequence<I...>) {
+    return (std::uint64_t{0} + ... + text_bytes_of<I>(item));
+}
+
 std::uint64_t title_bytes(const DataEnvelope& document) {
     std::uint64_t bytes = 0;
     for (const Item& item : document.items)
-        for (const RecordMember& member : record_members)
-            if (member.text != nullptr)
-                bytes += (item.*member.text).size();
+        bytes += text_bytes(item, std::make_index_sequence<member_count>());
     return bytes;
 }
 
