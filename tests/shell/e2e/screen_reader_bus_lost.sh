@@ -64,6 +64,16 @@ bridge_thread_runs() {
     grep -qx 'screen-reader' /proc/"$app_pid"/task/*/comm 2>/dev/null
 }
 
+# The bridge starts once the window is there, and names its thread as it begins: a slow start (the
+# sanitizers' build) may show the window first.
+bridge_thread_starts() {
+    for _ in $(seq 100); do
+        bridge_thread_runs && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 # Waits until a client sees the application on the accessibility bus.
 wait_until_served() {
     /usr/bin/python3 - <<'EOF' || fail "no client sees the program on the accessibility bus"
@@ -103,11 +113,11 @@ for case in killed stopped stuck_start; do
     if [[ $case == stuck_start ]]; then
         kill -STOP "$daemon_pid"
         start_program
-        bridge_thread_runs || fail "$case: no thread of the bridge"
+        bridge_thread_starts || fail "$case: no thread of the bridge"
     else
         start_program
         wait_until_served
-        bridge_thread_runs || fail "$case: no thread of the bridge"
+        bridge_thread_starts || fail "$case: no thread of the bridge"
         if [[ $case == killed ]]; then
             kill -KILL "$daemon_pid"
             for _ in $(seq 100); do
