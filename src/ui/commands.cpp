@@ -32,7 +32,7 @@ void announce(App& app, std::optional<store::Step::Kind> kind, const char* done,
 const Command table[] = {
     {.id = CommandId::save, .label = [](const App&) { return "Сохранить"; }, .keys = {{Key::s, mod_ctrl}},
      .run = [](App& app, double now) { save_now(app, now); },
-     .description = "сохранить", .in_about = true},
+     .description = "сохранить", .in_about = true, .in_top_bar = true},
     {.id = CommandId::add, .label = [](const App&) { return "Добавить"; }, .keys = {{Key::n, mod_ctrl}},
      .run = [](App& app, double) { add_from_input(app); },
      .step = store::Step::Kind::add, .change_name = "добавление записи",
@@ -50,14 +50,15 @@ const Command table[] = {
     {.id = CommandId::clear, .label = [](const App&) { return "Очистить всё"; },
      .run = [](App& app, double) { store::clear_records(app.session); },
      .step = store::Step::Kind::clear, .change_name = "очистка списка", .description = "очистить список"},
+    {.id = CommandId::open_folder, .label = [](const App&) { return "Папка"; },
+     .run = [](App&, double) { open_data_folder(); }, .description = "открыть папку с данными", .in_top_bar = true},
     {.id = CommandId::theme,
      .label = [](const App& app) { return app.session.document.dark ? "Тема: тёмная" : "Тема: светлая"; },
      .run = [](App& app, double) { store::set_dark(app.session, !app.session.document.dark); },
-     .step = store::Step::Kind::theme, .change_name = "смена темы", .description = "сменить тему"},
-    {.id = CommandId::open_folder, .label = [](const App&) { return "Папка"; },
-     .run = [](App&, double) { open_data_folder(); }, .description = "открыть папку с данными"},
-    {.id = CommandId::about, .label = [](const App&) { return "О программе"; },
-     .run = [](App& app, double) { app.show_about = true; }, .description = "о программе"},
+     .step = store::Step::Kind::theme, .change_name = "смена темы", .description = "сменить тему",
+     .in_top_bar = true},
+    {.id = CommandId::about, .label = [](const App&) { return "О программе"; }, .description = "о программе",
+     .in_top_bar = true, .opens = {"О программе", &App::show_about, about_contents}},
     // Changes made in their own place: a row's "×", typing in a title.
     {.id = CommandId::delete_record, .label = [](const App&) { return "×"; },
      .step = store::Step::Kind::remove, .change_name = "удаление записи", .description = "удалить запись"},
@@ -191,7 +192,7 @@ void run_shortcuts(App& app, const FrameInput& input, double now) {
     const bool typing = text_field_in_use();
     for (const KeyDown& down : input.key_downs) {
         const Command* row = command_for(table, down);
-        if (row != nullptr && row->run != nullptr && !(typing && row->not_while_typing))
+        if (row != nullptr && !(typing && row->not_while_typing))
             asked.set(static_cast<std::size_t>(row - table));
     }
     for (std::size_t row = 0; row < std::size(table); ++row)
@@ -200,6 +201,8 @@ void run_shortcuts(App& app, const FrameInput& input, double now) {
 }
 
 void run_command(const Command& command, App& app, double now) {
+    if (command.opens.title != nullptr)
+        app.*command.opens.shown = true;
     if (command.run == nullptr)
         return;
     command.run(app, now);

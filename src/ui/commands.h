@@ -1,10 +1,10 @@
 #pragma once
 // The window's commands, one table (commands.cpp): each row is what the user can ask for by a
-// button, a shortcut or a screen reader, with its label, its keys, what it runs, the name of the
-// change it makes (said when it is taken back or done again) and its description. The buttons,
-// the shortcuts, the about window's line of keys and the accessibility tree's shortcuts all read
-// it, and a test holds the README's table of keys to it. A new command is a row, and a button for
-// it one call of command_button.
+// button, a shortcut or a screen reader, with its label, its keys, what it runs (or the window it
+// opens), the name of the change it makes (said when it is taken back or done again) and its
+// description. The buttons, the shortcuts, the top bar, the floating windows, the about window's
+// line of keys and the accessibility tree's shortcuts all read it, and a test holds the README's
+// table of keys to it. A new command is a row.
 
 #include <imgui.h>
 
@@ -26,8 +26,8 @@ enum class CommandId {
     undo,           // Ctrl+Z
     redo,           // Ctrl+Y, Ctrl+Shift+Z
     clear,          // "Очистить всё"
-    theme,          // "Тема: …"
     open_folder,    // "Папка"
+    theme,          // "Тема: …"
     about,          // "О программе"
     delete_record,  // a row's "×"
     edit_title,     // typing in a record's title
@@ -39,6 +39,15 @@ enum class CommandId {
 struct Chord {
     Key key = Key::other;  // `other`: no chord
     Mods mods = 0;
+};
+
+// A window over the panels that a command opens: its title, the App flag that keeps it open, and
+// what it shows (a function in a file of its own, declared in ui/panels.h). Its close button and
+// Escape close it (ui/floating_windows.cpp).
+struct FloatingWindow {
+    const char* title = nullptr;  // nullptr: the command opens none
+    bool App::*shown = nullptr;
+    void (*contents)(App& app) = nullptr;
 };
 
 struct Command {
@@ -57,6 +66,11 @@ struct Command {
     // What it does, in the about window's words; and whether the about window names it.
     const char* description = nullptr;
     bool in_about = false;
+    // Its button stands in the top bar's action group, which the table's rows fill from the right
+    // edge leftwards in their order.
+    bool in_top_bar = false;
+    // The window it opens, when it runs nothing else.
+    FloatingWindow opens = {};
 };
 
 // Every row, in the order in which the shortcuts of one frame run: a save and an add in the same

@@ -1,33 +1,18 @@
-// The floating windows over the panels, one row each: its title, the App flag that keeps it open,
-// and what it shows (a function in a file of its own, declared in ui/panels.h). The frame lays out
-// the open ones after the panels; a command opens one by setting its flag (ui/commands.cpp), its
-// close button and Escape close it.
-
-#include <iterator>
+// The floating windows over the panels: each one a command's (ui/commands.h), which opens it. The
+// frame lays out the open ones after the panels, so that they float above them; a window's close
+// button and Escape close it.
 
 #include "app.h"
+#include "ui/commands.h"
 #include "ui/panels.h"
 #include "ui/widgets.h"
 
 namespace ui {
 
-namespace {
-
-struct FloatingWindow {
-    const char* title;
-    bool App::*shown;
-    void (*contents)(App& app);
-};
-
-const FloatingWindow floating_windows[] = {
-    {"О программе", &App::show_about, about_contents},
-};
-
-}  // namespace
-
 void lay_out_floating_windows(App& app) {
-    for (const FloatingWindow& window : floating_windows) {
-        if (!(app.*window.shown))
+    for (const Command& command : commands()) {
+        const FloatingWindow& window = command.opens;
+        if (window.title == nullptr || !(app.*window.shown))
             continue;
         bool open = true;
         // Placement and size are ImGui's own: a new window is placed by ImGui and fits its contents.
@@ -41,9 +26,11 @@ void lay_out_floating_windows(App& app) {
 }
 
 bool close_a_floating_window(App& app) {
-    for (auto window = std::rbegin(floating_windows); window != std::rend(floating_windows); ++window) {
-        if (app.*window->shown) {
-            app.*window->shown = false;
+    const auto rows = commands();
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+        const FloatingWindow& window = row->opens;
+        if (window.title != nullptr && app.*window.shown) {
+            app.*window.shown = false;
             return true;
         }
     }

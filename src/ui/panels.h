@@ -23,7 +23,7 @@ void top_bar(const ImRect& area, App& app, double now);
 void records_panel(const ImRect& area, App& app, const FrameInput& input, double now);
 void status_bar(const ImRect& area, const App& app, double now);
 // The floating windows that are open, after the panels (ui/floating_windows.cpp), each with its
-// contents; Escape closes the one opened last.
+// contents (the commands that open them: ui/commands.cpp); Escape closes one.
 void lay_out_floating_windows(App& app);
 bool close_a_floating_window(App& app);
 void about_contents(App& app);

@@ -24,9 +24,6 @@ constexpr char subtitle_text[] = "Каркас настольного прило
 constexpr char unsaved_text[] = "не сохранено";
 constexpr char saved_text[] = "сохранено";
 
-// The action group's buttons, from the right edge leftwards.
-constexpr CommandId actions[] = {CommandId::about, CommandId::theme, CommandId::open_folder, CommandId::save};
-
 float row_height() {
     return std::max({ui_font(name_size)->FontSize, ui_font(subtitle_size)->FontSize,
                      ui_font(indicator_size)->FontSize, button_height()});
@@ -38,8 +35,9 @@ float action_group_width(const App& app) {
     ImFont* indicator_font = ui_font(indicator_size);
     float width =
         std::max(label_size(unsaved_text, indicator_font).x, label_size(saved_text, indicator_font).x);
-    for (const CommandId id : actions)
-        width += command_button_size(command(id), app).x + spacing;
+    for (const Command& action : commands())
+        if (action.in_top_bar)
+            width += command_button_size(action, app).x + spacing;
     return width;
 }
 
@@ -70,10 +68,12 @@ void top_bar(const ImRect& area, App& app, double now) {
 
     // The action group, laid out from the right edge leftwards; each click acts at once, so the
     // items after it in this frame already show its effect.
-    for (const CommandId id : actions) {
-        const Command& action = command(id);
-        place_right(row, command_button_size(action, app));
-        command_button(action, app, now);
+    const auto rows = commands();
+    for (auto action = rows.rbegin(); action != rows.rend(); ++action) {
+        if (!action->in_top_bar)
+            continue;
+        place_right(row, command_button_size(*action, app));
+        command_button(*action, app, now);
     }
 
     const char* indicator_text = app.session.dirty ? unsaved_text : saved_text;
