@@ -19,7 +19,7 @@ struct App;
 
 namespace ui {
 
-// One a row of the table, in its order.
+// The name of each row of the table.
 enum class CommandId {
     save,           // "Сохранить", Ctrl+S
     add,            // "Добавить", Ctrl+N
