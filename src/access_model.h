@@ -55,6 +55,7 @@ struct AccessNode {
     std::string name;         // what it is or does, in Russian
     std::string description;  // more about it (a field's hint)
     std::string value;        // a field's text
+    std::string shortcut;     // the keys that do what it does from anywhere ("Ctrl+S"); empty for none
     std::uint32_t states = 0;
     std::uint32_t actions = 0;
     bool live = false;       // its text is announced when it changes (the status bar's messages)

@@ -23,6 +23,7 @@
 #include "ui/access.h"
 #include "ui/fonts.h"
 #include "ui/ui.h"
+#include "ui/ui_context.h"
 
 namespace {
 
@@ -68,21 +69,6 @@ bool still_reading(ReadBeside& read) {
 
 std::shared_ptr<ReadBeside> data_read;
 bool bridge_stopped = true;
-
-// Hands the frame's accessibility tree to the screen readers' bridge when it differs from the one
-// handed over last, with the changes as events.
-void tell_screen_readers(const FrameInput& input) {
-    static AccessTree told;
-    static AccessPoint told_origin;
-    const AccessTree& now = ui::access_tree();
-    const AccessPoint origin{input.window_x, input.window_y};
-    if (now.nodes == told.nodes && origin == told_origin)
-        return;
-    platform::ScreenReaderFrame frame{now, ui::access_changes(told, now), origin};
-    told = now;
-    told_origin = origin;
-    platform::publish_to_screen_readers(std::move(frame));
-}
 
 // A screen reader's request, from the bridge's thread: carried out by the next frame.
 bool screen_reader_asks(std::uint64_t key, std::uint32_t action, std::string text) {
@@ -131,13 +117,14 @@ Result<void> run_app() {
     hooks.frame = [&](ImGuiContext* ctx, const FrameInput& input) {
         ui::update_frame(app, ctx, input);
         if (platform::screen_reader_bridge_running())
-            tell_screen_readers(input);
+            platform::publish_to_screen_readers(ui::access_tree(), {input.window_x, input.window_y});
     };
     hooks.next_deadline = [&](double now) { return ui::next_deadline(app, now); };
     hooks.rescale = [&](float content_scale) { ui::rescale_fonts_and_style(app, content_scale); };
     hooks.font_atlas_stale = ui::font_atlas_stale;
     hooks.rebuild_font_atlas = ui::rebuild_font_atlas;
     hooks.close_requested = [&] { return ui::answer_close_request(app); };
+    hooks.ending = ui::end_ui_context;
     Result<void> outcome = shell::run(ui::app_name, options, hooks);
     bridge_stopped = platform::stop_screen_reader_bridge();
     return outcome;

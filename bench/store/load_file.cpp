@@ -1,4 +1,4 @@
-// Reads and parses one data file as start-up does (load_app), and nothing else, in a process of
+// Reads and parses one data file as start-up does (load_session), and nothing else, in a process of
 // its own: the yardstick for the time to the first frame and the memory of a start with that
 // file. With --simdjson, simdjson's DOM reads and parses the same file instead (no records made).
 // Prints one line of figures; never fails on a figure. Usage: load_file [--simdjson] FILE
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     const long long cpu_before = cpu_us();
     const auto start = std::chrono::steady_clock::now();
     std::size_t records = 0;
-    App app;  // kept to the end, as the program keeps it: its freeing is no part of the load
+    store::Session session;  // kept to the end, as the program keeps it: its freeing is no part of the load
     if (simdjson_dom) {
         simdjson::dom::parser parser;
         simdjson::dom::element root;
@@ -62,8 +62,8 @@ int main(int argc, char** argv) {
                 records = items.size();
         }
     } else {
-        app = store::load_app(file);
-        records = app.items.size();
+        session = store::load_session(file).session;
+        records = session.document.items.size();
     }
     const auto wall =
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);

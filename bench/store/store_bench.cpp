@@ -24,13 +24,13 @@ namespace fs = std::filesystem;
 namespace {
 
 // Titles of 20 to 60 bytes; every third one Cyrillic.
-App make_app(std::size_t count) {
+store::Session make_session(std::size_t count) {
     static const char* const latin[] = {"alpha",  "beta",    "gamma", "delta",
                                         "report", "meeting", "call",  "buy"};
     static const char* const cyrillic[] = {"задача", "встреча", "отчёт", "звонок", "купить", "письмо"};
     std::mt19937_64 random(42);
-    App app;
-    app.items.reserve(count);
+    store::Session session;
+    session.document.items.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         const bool russian = i % 3 == 0;
         const std::size_t length = 20 + random() % 41;
@@ -44,10 +44,10 @@ App make_app(std::size_t count) {
             title += word;
             title += ' ';
         }
-        app.items.push_back({i + 1, std::move(title)});
+        session.document.items.push_back({i + 1, std::move(title)});
     }
-    app.next_id = count + 1;
-    return app;
+    session.document.next_id = count + 1;
+    return session;
 }
 
 // Best of several runs, in milliseconds: the least disturbed by the other work on the machine.
@@ -77,8 +77,8 @@ int main(int argc, char** argv) {
     const fs::path plain_file = folder / "plain.json";
     constexpr int runs = 7;
 
-    const App app = make_app(count);
-    const std::string text = store::serialize_envelope(app);
+    const store::Session session = make_session(count);
+    const std::string text = store::serialize_envelope(session.document);
     std::printf("%zu records, %.1f MB of text\n", count, static_cast<double>(text.size()) / 1e6);
 
     // memcpy into a buffer already in use, and into a new string as serialize_envelope must.
@@ -93,7 +93,8 @@ int main(int argc, char** argv) {
             std::memcpy(fresh.data(), text.data(), text.size());
             sink += static_cast<unsigned char>(fresh.back());
         });
-    const double serialize_ms = best_ms(runs, [&] { sink += store::serialize_envelope(app).size(); });
+    const double serialize_ms =
+        best_ms(runs, [&] { sink += store::serialize_envelope(session.document).size(); });
     std::printf(
         "serialize_envelope %.1f ms (%.0f MB/s); memcpy %.1f ms (%.0f MB/s): %.1fx; memcpy into a new "
         "string %.1f ms (%.0f MB/s): %.1fx\n",
@@ -105,7 +106,7 @@ int main(int argc, char** argv) {
     // simdjson's, which the writer asked before.
     std::vector<std::string_view> not_ascii;
     std::size_t not_ascii_bytes = 0;
-    for (const store::Item& item : app.items) {
+    for (const store::Item& item : session.document.items) {
         if (std::any_of(item.title.begin(), item.title.end(), [](char c) { return (c & 0x80) != 0; })) {
             not_ascii.push_back(item.title);
             not_ascii_bytes += item.title.size();
@@ -137,15 +138,15 @@ int main(int argc, char** argv) {
     // The save's size check against the reader's limit, as every save makes it: the titles' lengths
     // alone, and the exact size (a scan of every title for escapes), which a list near the limit needs.
     const double fits_ms = best_ms(
-        runs, [&] { sink += store::envelope_text_fits(app, store::max_data_file_size); });
-    const double size_ms = best_ms(runs, [&] { sink += store::envelope_text_size(app); });
+        runs, [&] { sink += store::envelope_text_fits(session.document, store::max_data_file_size); });
+    const double size_ms = best_ms(runs, [&] { sink += store::envelope_text_size(session.document); });
     std::printf("size check before a save: %.2f ms; the exact size (a list near the limit) %.1f ms\n",
                 fits_ms, size_ms);
 
     // The whole save (text, backup copy, temporary file, fsync, rename, folder fsync) against
     // writing and fsyncing the same bytes once.
-    if (auto first = store::write_data_file(app, data_file); !first) {
-        std::printf("write_data_file failed: %s\n", first.error().c_str());
+    if (const store::SaveOutcome first = store::write_data_file(session, data_file); !first.saved()) {
+        std::printf("write_data_file failed: %s\n", first.failure->reason.c_str());
         return 0;
     }
     const double plain_ms = best_ms(
@@ -158,11 +159,11 @@ int main(int argc, char** argv) {
                 (void)platform::close_file(*file);
             }
         });
-    const double save_ms = best_ms(runs, [&] { (void)store::write_data_file(app, data_file); });
+    const double save_ms = best_ms(runs, [&] { (void)store::write_data_file(session, data_file); });
     report("write_data_file (with backup)", save_ms, "write + fsync", plain_ms, 2.0);
     // Where the file system has no hard links, the backup is a copy (put on the disk).
     platform::set_fault_plan({{platform::FileCall::link, 1, 1 << 30, 1}});
-    const double copied_save_ms = best_ms(runs, [&] { (void)store::write_data_file(app, data_file); });
+    const double copied_save_ms = best_ms(runs, [&] { (void)store::write_data_file(session, data_file); });
     platform::set_fault_plan({});
     report("write_data_file (backup copied)", copied_save_ms, "write + fsync", plain_ms, 2.0);
     const double backup_ms = best_ms(runs, [&] {
@@ -179,8 +180,9 @@ int main(int argc, char** argv) {
             simdjson::dom::element root;
             sink += parser.load(data_file.string()).get(root) == simdjson::SUCCESS;
         });
-    const double load_ms = best_ms(runs, [&] { sink += store::load_app(data_file).items.size(); });
-    report("load_app (read in pieces + parse)", load_ms, "simdjson dom::parser::load", simdjson_ms, 2.5);
+    const double load_ms =
+        best_ms(runs, [&] { sink += store::load_session(data_file).session.document.items.size(); });
+    report("load_session (read in pieces + parse)", load_ms, "simdjson dom::parser::load", simdjson_ms, 2.5);
     const auto read_whole = [&] { return platform::read_regular_file(data_file, std::size_t{1} << 40); };
     const double parse_ms = best_ms(runs, [&] {
         auto read = read_whole();

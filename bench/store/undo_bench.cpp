@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <string>
 
-#include "app.h"
 #include "store/store.h"
 
 namespace {
@@ -28,11 +27,12 @@ double ms_since(std::chrono::steady_clock::time_point start) {
 int main(int argc, char** argv) {
     const std::size_t count = argc > 1 ? std::stoul(argv[1]) : 1000000;
     const double empty_heap = heap_mb();
-    App app;
-    app.items.reserve(count);
+    store::Session session;
+    session.document.items.reserve(count);
     for (std::size_t i = 0; i < count; ++i)
-        app.items.push_back(store::Item{i + 1, "запись номер " + std::to_string(i + 1) + " для проверки"});
-    app.next_id = count + 1;
+        session.document.items.push_back(
+            store::Item{i + 1, "запись номер " + std::to_string(i + 1) + " для проверки"});
+    session.document.next_id = count + 1;
     const double list_heap = heap_mb() - empty_heap;
     std::printf("%zu records, %.1f MB of heap for the list\n", count, list_heap);
 
@@ -41,21 +41,21 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
         const double before = heap_mb();
         auto start = std::chrono::steady_clock::now();
-        store::clear_records(app);
+        store::clear_records(session);
         clear_best = std::min(clear_best, ms_since(start));
         most_added = std::max(most_added, heap_mb() - before);
 
         start = std::chrono::steady_clock::now();
-        store::undo(app);
+        store::undo(session);
         undo_best = std::min(undo_best, ms_since(start));
         most_added = std::max(most_added, heap_mb() - before);
-        if (app.items.size() != count)
-            std::printf("the undo brought back %zu records, not %zu\n", app.items.size(), count);
+        if (session.document.items.size() != count)
+            std::printf("the undo brought back %zu records, not %zu\n", session.document.items.size(), count);
 
         start = std::chrono::steady_clock::now();
-        store::redo(app);
+        store::redo(session);
         redo_best = std::min(redo_best, ms_since(start));
-        store::undo(app);
+        store::undo(session);
         // The history keeps growing by a step per change; the list is never copied.
         most_added = std::max(most_added, heap_mb() - before);
     }

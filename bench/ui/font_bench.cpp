@@ -16,6 +16,7 @@
 #include "ui/fonts.h"
 #include "ui/theme.h"
 #include "ui/ui.h"
+#include "ui/ui_context.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ struct Context {
         io.IniFilename = nullptr;
         io.DisplaySize = ImVec2(1000.0f, 680.0f);
     }
-    ~Context() { ImGui::DestroyContext(context); }
+    ~Context() { ui::destroy_context(context); }
 
     void frame() {
         ImGui::GetIO().DeltaTime = 1.0f / 60.0f;

@@ -18,6 +18,7 @@
 #include "ui/panels.h"
 #include "ui/theme.h"
 #include "ui/ui.h"
+#include "ui/ui_context.h"
 
 namespace {
 
@@ -29,12 +30,12 @@ double thread_cpu_seconds() {
 
 App make_app(std::size_t count) {
     App app;
-    app.items.reserve(count);
+    app.session.document.items.reserve(count);
     for (std::size_t i = 1; i <= count; ++i) {
-        app.items.push_back(
+        app.session.document.items.push_back(
             store::Item{i, (i % 3 == 0 ? "задача номер " : "task number ") + std::to_string(i)});
     }
-    app.next_id = count + 1;
+    app.session.document.next_id = count + 1;
     return app;
 }
 
@@ -58,7 +59,7 @@ struct Window {
         ui::install_style(1.0f);
         ui::apply_theme(true);
     }
-    ~Window() { ImGui::DestroyContext(context); }
+    ~Window() { ui::destroy_context(context); }
 
     void frame() {
         ImGui::SetCurrentContext(context);
@@ -133,7 +134,7 @@ int main(int argc, char** argv) {
     // One record deleted as the "×" button does it: the store's erase, then the frame after it.
     ImGui::SetCurrentContext(large.context);
     const double delete_start = thread_cpu_seconds();
-    store::delete_record(large.app, large.app.items[records / 2].key);
+    store::delete_record(large.app.session, large.app.session.document.items[records / 2].key);
     const double delete_time = thread_cpu_seconds() - delete_start;
     const double change_start = thread_cpu_seconds();
     large.frame();

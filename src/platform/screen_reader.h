@@ -33,14 +33,11 @@ void start_screen_reader_bridge(std::string_view app_name, ScreenReaderRequest o
 // client has asked the window for its provider.
 bool screen_reader_bridge_running();
 
-// What the window's thread hands over after a frame whose tree changed: the tree, the events
-// since the previous one, and where the window's client area lies on the screen.
-struct ScreenReaderFrame {
-    AccessTree tree;
-    std::vector<AccessEvent> events;
-    AccessPoint window_origin;
-};
-void publish_to_screen_readers(ScreenReaderFrame frame);
+// What the window's thread hands over after each frame: its tree and where the window's client
+// area lies on the screen. The bridge takes a copy only of a tree that differs from the last one it
+// was handed, and works out what changed on its own thread (access_diff.h), so that a bridge that
+// falls behind takes the newest tree alone.
+void publish_to_screen_readers(const AccessTree& tree, AccessPoint window_origin);
 
 // Before the window closes: the bridge lets go of the bus and its thread ends. Waits a bounded
 // time (a bus or a client that hangs must not hold up the exit); false when a thread of the bridge

@@ -1,3 +1,5 @@
+// The arithmetic on a client's offsets and lengths and on a text that changed, for the bridge's ATK
+// callbacks and signals: no GLib, no ATK, so that it is tried on its own.
 #include "platform/screen_reader_atspi_text.h"
 
 #include <algorithm>
@@ -116,6 +118,27 @@ std::string text_after_delete(std::string_view now, int start, int end) {
     edited.reserve(now.size() - (to - from));
     edited.append(now.substr(0, from)).append(now.substr(to));
     return edited;
+}
+
+ChangedText changed_text(std::string_view before, std::string_view after) {
+    const auto inside_character = [](std::string_view text, std::size_t at) {
+        return at < text.size() && continuation(text[at]);
+    };
+    std::size_t prefix = 0;
+    while (prefix < before.size() && prefix < after.size() && before[prefix] == after[prefix])
+        ++prefix;
+    while (prefix > 0 && (inside_character(before, prefix) || inside_character(after, prefix)))
+        --prefix;  // back to a character's first byte
+    // The common end, within what is left after the common start: its first byte is the same in
+    // both texts, so one of them tells whether it lies inside a character.
+    std::size_t suffix = 0;
+    while (suffix < before.size() - prefix && suffix < after.size() - prefix &&
+           before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
+        ++suffix;
+    while (suffix > 0 && inside_character(before, before.size() - suffix))
+        --suffix;
+    return {char_count(before.substr(0, prefix)), before.substr(prefix, before.size() - prefix - suffix),
+            after.substr(prefix, after.size() - prefix - suffix)};
 }
 
 }  // namespace platform::atspi

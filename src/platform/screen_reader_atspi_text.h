@@ -4,7 +4,7 @@
 // INT_MAX). Every answer and every new text is worked out here, clamped into the text, so that
 // the bridge's ATK callbacks do no arithmetic on a client's numbers. The texts are walked byte by
 // byte within their size: a text that is not valid UTF-8 gives wrong answers, never a read past
-// its end.
+// its end. Also what the text signals tell of a text that changed.
 
 #include <optional>
 #include <string>
@@ -45,5 +45,15 @@ std::optional<EditedText> text_after_insert(std::string_view now, std::string_vi
 // The text without the characters from `start` to `end`: both clamped into the text, an `end`
 // below 0 the end, and the two swapped where `start` lies beyond `end`, as GTK's entry does.
 std::string text_after_delete(std::string_view now, int start, int end);
+
+// What the text signals tell of a change from `before` to `after`: the characters that differ
+// alone, from the character `at`, so that a typed letter is heard as that letter. Cut at whole
+// characters; both empty where nothing changed.
+struct ChangedText {
+    int at = 0;
+    std::string_view removed;   // from `before`
+    std::string_view inserted;  // from `after`
+};
+ChangedText changed_text(std::string_view before, std::string_view after);
 
 }  // namespace platform::atspi

@@ -1,6 +1,6 @@
 #pragma once
-// What the Windows bridge's objects offer beyond MinGW-w64's headers, and what the tests that call
-// the objects as UI Automation would, in the same process, reach them by.
+// What the Windows bridge's objects offer beyond MinGW-w64's headers (the patterns' interfaces), and
+// what the tests that call the objects as UI Automation would, in the same process, reach them by.
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -45,9 +45,10 @@ namespace platform {
 // as a client's question: the bridge then wants frames.
 IRawElementProviderSimple* screen_reader_root_provider();
 
-// Runs `job` on the thread that raises the events and lets go of gone objects, after what waits
-// there: a job that waits stands for a raise held up by a client. False, and nothing run, while
-// that thread is not running (before a client's first question, after the stop).
+// Runs `job` on the thread that puts each tree handed over in, raises its events and lets go of
+// gone objects, after what waits there: once it has run, a tree published before it is served,
+// and a job that waits stands for a raise held up by a client. False, and nothing run, while that
+// thread is not running (before a client's first question, after the stop).
 bool run_where_screen_reader_events_are_raised(std::function<void()> job);
 
 }  // namespace platform

@@ -309,6 +309,7 @@ Result<void> run(const std::string& app_name, const WindowOptions& options, cons
 
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplGlfw_Shutdown();
+    hooks.ending();
     ImGui::DestroyContext(shell.ctx);
     glfwDestroyWindow(shell.window);
     return ended;

@@ -52,6 +52,8 @@ struct AppHooks {
     std::function<void()> rebuild_font_atlas = [] {};
     // The window is asked to close (its close button, a stop request).
     std::function<CloseAnswer()> close_requested = [] { return CloseAnswer(Result<void>{}); };
+    // After the last frame, before the ImGui context is destroyed: what the program hung on it goes.
+    std::function<void()> ending = [] {};
 };
 
 // Opens the window, creates the ImGui context, calls the hooks' create, and runs frames until a

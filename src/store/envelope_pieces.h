@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include "app.h"
 #include "result.h"
 #include "store/envelope.h"
 #include "store/json_pull.h"  // ReadPiece
@@ -18,7 +17,8 @@ namespace store {
 
 // Hands the text to `write` in pieces, in order; stops as soon as `write` returns false.
 // Returns true when every piece was taken.
-bool write_envelope_in_pieces(const App& app, const std::function<bool(std::string_view)>& write);
+bool write_envelope_in_pieces(const DataEnvelope& document,
+                              const std::function<bool(std::string_view)>& write);
 
 struct EnvelopeRead {
     Result<DataEnvelope> envelope;  // the document, or why it was refused

@@ -4,10 +4,13 @@
 // the records made from it.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <span>
 #include <string_view>
+#include <utility>
 
 #include "store/envelope_pieces.h"
 #include "store/json_pull.h"
@@ -52,8 +55,8 @@ bool read_boolean(JsonPull& json, bool& out) {
 // holds; in the array form by place, in the table's order, no more elements than there are
 // members. `seen` gets a bit for each member read; an absent member leaves `target` as it was.
 template <class Member, std::size_t count, class Context, class Target>
-bool read_members(JsonPull& json, const Member (&members)[count], const char* neither, Context& context,
-                  Target& target, std::uint32_t& seen) {
+bool read_members(JsonPull& json, std::span<const Member, count> members, const char* neither,
+                  Context& context, Target& target, std::uint32_t& seen) {
     static_assert(count <= 32, "one bit of `seen` for each member");
     seen = 0;
     const JsonKind kind = json.peek();
@@ -64,14 +67,14 @@ bool read_members(JsonPull& json, const Member (&members)[count], const char* ne
             return false;
         std::string_view name;
         while (json.next_member(name)) {
-            const auto* member = std::find_if(std::begin(members), std::end(members),
-                                              [&](const Member& known) { return known.name == name; });
-            if (member == std::end(members)) {
+            const auto member = std::find_if(members.begin(), members.end(),
+                                             [&](const Member& known) { return known.name == name; });
+            if (member == members.end()) {
                 if (!json.skip_value())
                     return false;
                 continue;
             }
-            const std::uint32_t bit = std::uint32_t{1} << (member - members);
+            const std::uint32_t bit = std::uint32_t{1} << (member - members.begin());
             if (seen & bit)
                 return json.refuse("a member occurs twice");
             seen |= bit;
@@ -95,21 +98,34 @@ bool read_members(JsonPull& json, const Member (&members)[count], const char* ne
 
 // --- A record -----------------------------------------------------------------------------------
 
-struct RecordMember {
+// How the reader takes each member of a record (record_members, store/envelope.h): by its kind.
+struct MemberReader {
     std::string_view name;
     bool (*read)(JsonPull& json, Item& item);
 };
 
-// A record's members, in the order of its array form. One that is absent keeps Item's default, so
-// that a record of an older data file reads too.
-constexpr RecordMember record_members[] = {
-    {"id", [](JsonPull& json, Item& item) { return read_unsigned(json, max_u64, item.id); }},
-    {"title", [](JsonPull& json, Item& item) { return read_string(json, item.title); }},
-};
+template <std::size_t I>
+bool read_member(JsonPull& json, Item& item) {
+    constexpr RecordMember member = record_members[I];
+    if constexpr (member.number != nullptr)
+        return read_unsigned(json, max_u64, item.*member.number);
+    else if constexpr (member.text != nullptr)
+        return read_string(json, item.*member.text);
+    else
+        return read_boolean(json, item.*member.flag);
+}
+
+template <std::size_t... I>
+constexpr std::array<MemberReader, sizeof...(I)> member_readers(std::index_sequence<I...>) {
+    return {MemberReader{record_members[I].name, read_member<I>}...};
+}
+
+constexpr auto record_readers = member_readers(std::make_index_sequence<std::size(record_members)>());
 
 bool read_record(JsonPull& json, Item& item) {
     std::uint32_t seen = 0;
-    return read_members(json, record_members, "a record is neither an object nor an array", json, item, seen);
+    return read_members(json, std::span(record_readers), "a record is neither an object nor an array", json,
+                        item, seen);
 }
 
 // --- The document -------------------------------------------------------------------------------
@@ -201,8 +217,8 @@ Result<DataEnvelope> read_document(DocumentRead& read, bool& blank) {
     }
     std::uint32_t seen = 0;
     bool whole = false;
-    if (read_members(json, document_members, "the document is neither an object nor an array", read, envelope,
-                     seen)) {
+    if (read_members(json, std::span(document_members), "the document is neither an object nor an array",
+                     read, envelope, seen)) {
         if ((seen & required_document_members) != required_document_members)
             whole = json.refuse("\"schema\", \"next_id\" or \"items\" is missing");
         else if (json.peek() != JsonKind::end)

@@ -9,6 +9,8 @@
 #include <bit>
 #include <cstring>
 #include <functional>
+#include <string_view>
+#include <utility>
 
 #include "store/envelope_pieces.h"
 #include "store/store.h"
@@ -108,34 +110,121 @@ void put_escaped(Out& out, std::string_view text) {
 // --- The layout, for any output -----------------------------------------------------------------
 
 template <class Out>
-void put_header(Out& out, const App& app) {
+void put_header(Out& out, const DataEnvelope& document) {
     out.append("{\n  \"schema\": ");
-    out.append_number(app.schema);
+    out.append_number(document.schema);
     out.append(",\n  \"next_id\": ");
-    out.append_number(app.next_id);
+    out.append_number(document.next_id);
     out.append(",\n  \"items\": [");
 }
 
-// A record, with the comma before it unless it is the first. A new member goes here, and in the
-// reader's record_members.
-template <class Out>
-void put_record(Out& out, const Item& item, const WrittenTitle& title, bool first) {
+// The record's text around its members' values (record_members), made at compile time so that a
+// record is written as a handful of appends of known length: the text before the first value, the
+// text between each two, and the text after the last. A string's quotes belong to the text around it.
+constexpr std::size_t member_count = std::size(record_members);
+
+struct Between {
+    char bytes[64] = {};
+    std::size_t size = 0;
+
+    constexpr void add(std::string_view text) {
+        for (const char c : text)
+            bytes[size++] = c;
+    }
+    constexpr std::string_view view() const { return std::string_view(bytes, size); }
+};
+
+// What follows member `i`'s value and precedes member `i + 1`'s: i = -1 opens the record, i =
+// member_count - 1 closes it.
+constexpr Between between(int i) {
+    Between text;
+    if (i >= 0 && record_members[i].text != nullptr)
+        text.add("\"");
+    if (i + 1 == static_cast<int>(member_count)) {
+        text.add("\n    }");
+        return text;
+    }
+    const RecordMember& next = record_members[i + 1];
+    text.add(i < 0 ? "\n    {" : ",");
+    text.add("\n      \"");
+    text.add(next.name);
+    text.add("\": ");
+    if (next.text != nullptr)
+        text.add("\"");
+    return text;
+}
+
+// The string members of a record, each prepared for writing (prepare_title), in order.
+constexpr std::size_t text_member_count = [] {
+    std::size_t count = 0;
+    for (const RecordMember& member : record_members)
+        count += member.text != nullptr ? 1 : 0;
+    return count;
+}();
+using WrittenTexts = std::array<WrittenTitle, text_member_count>;
+
+// Which of the string members member `i` is.
+constexpr std::size_t text_index(std::size_t i) {
+    std::size_t index = 0;
+    for (std::size_t k = 0; k < i; ++k)
+        index += record_members[k].text != nullptr ? 1 : 0;
+    return index;
+}
+
+template <std::size_t I>
+void prepare_text(const Item& item, WrittenTexts& texts) {
+    if constexpr (record_members[I].text != nullptr)
+        prepare_title(item.*record_members[I].text, texts[text_index(I)]);
+}
+
+template <std::size_t... I>
+void prepare_texts(const Item& item, WrittenTexts& texts, std::index_sequence<I...>) {
+    (prepare_text<I>(item, texts), ...);
+}
+
+void prepare_texts(const Item& item, WrittenTexts& texts) {
+    prepare_texts(item, texts, std::make_index_sequence<member_count>());
+}
+
+// Member I's value, then the text that follows it.
+template <std::size_t I, class Out>
+void put_member(Out& out, const Item& item, const WrittenTexts& texts) {
+    constexpr RecordMember member = record_members[I];
+    if constexpr (member.number != nullptr) {
+        out.append_number(item.*member.number);
+    } else if constexpr (member.text != nullptr) {
+        const WrittenTitle& text = texts[text_index(I)];
+        if (text.escaped)
+            put_escaped(out, text.text);
+        else
+            out.append(text.text);
+    } else {
+        out.append(item.*member.flag ? std::string_view("true") : std::string_view("false"));
+    }
+    static constexpr Between after = between(static_cast<int>(I));
+    out.append(after.view());
+}
+
+// A record, with the comma before it unless it is the first.
+template <class Out, std::size_t... I>
+void put_record(Out& out, const Item& item, const WrittenTexts& texts, bool first,
+                std::index_sequence<I...>) {
+    static constexpr Between opening = between(-1);
     if (!first)
         out.append(",");
-    out.append("\n    {\n      \"id\": ");
-    out.append_number(item.id);
-    out.append(",\n      \"title\": \"");
-    if (title.escaped)
-        put_escaped(out, title.text);
-    else
-        out.append(title.text);
-    out.append("\"\n    }");
+    out.append(opening.view());
+    (put_member<I>(out, item, texts), ...);
 }
 
 template <class Out>
-void put_footer(Out& out, const App& app) {
-    out.append(app.items.empty() ? "]" : "\n  ]");
-    out.append(app.dark ? ",\n  \"dark\": true\n}" : ",\n  \"dark\": false\n}");
+void put_record(Out& out, const Item& item, const WrittenTexts& texts, bool first) {
+    put_record(out, item, texts, first, std::make_index_sequence<member_count>());
+}
+
+template <class Out>
+void put_footer(Out& out, const DataEnvelope& document) {
+    out.append(document.items.empty() ? "]" : "\n  ]");
+    out.append(document.dark ? ",\n  \"dark\": true\n}" : ",\n  \"dark\": false\n}");
 }
 
 // What `put` appends, in room reserved for exactly what it appends.
@@ -157,68 +246,82 @@ bool put_reserved(ByteCount& count, const Put& put) {
 
 // The text, record by record. Each title is read once, checked and copied while in cache.
 template <class Out>
-bool form_text(const App& app, Out& out) {
-    if (!put_reserved(out, [&](auto& o) { put_header(o, app); }))
+bool form_text(const DataEnvelope& document, Out& out) {
+    if (!put_reserved(out, [&](auto& o) { put_header(o, document); }))
         return false;
-    WrittenTitle title;
-    for (std::size_t i = 0; i < app.items.size(); ++i) {
-        const Item& item = app.items[i];
-        prepare_title(item.title, title);
-        if (!put_reserved(out, [&](auto& o) { put_record(o, item, title, i == 0); }))
+    WrittenTexts texts;
+    for (std::size_t i = 0; i < document.items.size(); ++i) {
+        const Item& item = document.items[i];
+        prepare_texts(item, texts);
+        if (!put_reserved(out, [&](auto& o) { put_record(o, item, texts, i == 0); }))
             return false;
     }
-    return put_reserved(out, [&](auto& o) { put_footer(o, app); });
+    return put_reserved(out, [&](auto& o) { put_footer(o, document); });
 }
 
-// Everything but the titles' own bytes, escapes and repairs.
-std::uint64_t size_without_titles(const App& app) {
+// Everything but the strings' own bytes, escapes and repairs.
+std::uint64_t size_without_titles(const DataEnvelope& document) {
     ByteCount count;
-    put_header(count, app);
-    const WrittenTitle no_title;
-    for (std::size_t i = 0; i < app.items.size(); ++i)
-        put_record(count, app.items[i], no_title, i == 0);
-    put_footer(count, app);
+    put_header(count, document);
+    const WrittenTexts no_texts;
+    for (std::size_t i = 0; i < document.items.size(); ++i)
+        put_record(count, document.items[i], no_texts, i == 0);
+    put_footer(count, document);
     return count.bytes;
 }
 
-std::uint64_t title_bytes(const App& app) {
+template <std::size_t I>
+std::size_t text_bytes_of(const Item& item) {
+    if constexpr (record_members[I].text != nullptr)
+        return (item.*record_members[I].text).size();
+    else
+        return 0;
+}
+
+template <std::size_t... I>
+std::uint64_t text_bytes(const Item& item, std::index_sequence<I...>) {
+    return (std::uint64_t{0} + ... + text_bytes_of<I>(item));
+}
+
+std::uint64_t title_bytes(const DataEnvelope& document) {
     std::uint64_t bytes = 0;
-    for (const Item& item : app.items)
-        bytes += item.title.size();
+    for (const Item& item : document.items)
+        bytes += text_bytes(item, std::make_index_sequence<member_count>());
     return bytes;
 }
 
 }  // namespace
 
-std::string serialize_envelope(const App& app) {
+std::string serialize_envelope(const DataEnvelope& document) {
     // Sized for the text without escapes: most lists never grow it.
-    TextOut out(static_cast<std::size_t>(size_without_titles(app) + title_bytes(app)));
-    form_text(app, out);
+    TextOut out(static_cast<std::size_t>(size_without_titles(document) + title_bytes(document)));
+    form_text(document, out);
     return out.take();
 }
 
-bool write_envelope_in_pieces(const App& app, const std::function<bool(std::string_view)>& write) {
+bool write_envelope_in_pieces(const DataEnvelope& document,
+                              const std::function<bool(std::string_view)>& write) {
     TextOut out(write);
-    return form_text(app, out) && out.flush();
+    return form_text(document, out) && out.flush();
 }
 
-std::uint64_t envelope_text_size(const App& app) {
+std::uint64_t envelope_text_size(const DataEnvelope& document) {
     ByteCount count;
-    form_text(app, count);
+    form_text(document, count);
     return count.bytes;
 }
 
-bool envelope_text_fits(const App& app, std::uint64_t limit) {
+bool envelope_text_fits(const DataEnvelope& document, std::uint64_t limit) {
     // A byte of a title is written as one to six bytes (an escape, or U+FFFD for a stray byte):
     // the titles' lengths alone settle it for nearly every list, and only a list near the limit is
     // scanned.
-    const std::uint64_t frame = size_without_titles(app);
-    const std::uint64_t titles = title_bytes(app);
+    const std::uint64_t frame = size_without_titles(document);
+    const std::uint64_t titles = title_bytes(document);
     if (frame + titles > limit)
         return false;
     if (frame + 6 * titles <= limit)
         return true;
-    return envelope_text_size(app) <= limit;
+    return envelope_text_size(document) <= limit;
 }
 
 }  // namespace store

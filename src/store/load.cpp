@@ -20,8 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char too_large_problem[] = "Файл данных больше 512 МБ и не прочитан";
-
 fs::path kept_name_prefix(const fs::path& data_file) {
     fs::path prefix = data_file.filename();
     prefix += ".rejected-";
@@ -75,21 +73,11 @@ bool same_bytes(const fs::path& a, const fs::path& b) {
     return same;
 }
 
-enum class KeptAs {
-    copy,         // a file of its own
-    second_name,  // the same file under a second name: written into in place, both would change
-    moved,        // the data file itself, moved aside
-};
-
-struct Kept {
-    fs::path file;
-    KeptAs as = KeptAs::copy;
-    std::string why_no_copy;  // what stopped the copy, when it is not one
-};
+using KeptAs = KeptFile::As;
 
 // A file kept at an earlier start that is this very file: the same file under a second name, or
 // a copy with the same bytes. One is enough.
-std::optional<Kept> kept_before(const fs::path& data_file) {
+std::optional<KeptFile> kept_before(const fs::path& data_file) {
     const auto identity = platform::file_identity(data_file);
     if (!identity)
         return std::nullopt;
@@ -102,9 +90,9 @@ std::optional<Kept> kept_before(const fs::path& data_file) {
         if (!other || other->size != identity->size)
             continue;
         if (other->same_file(*identity))
-            return Kept{candidate, KeptAs::second_name, {}};
+            return KeptFile{candidate, KeptAs::second_name, std::nullopt};
         if (same_bytes(data_file, candidate))
-            return Kept{candidate, KeptAs::copy, {}};
+            return KeptFile{candidate, KeptAs::copy, std::nullopt};
     }
     return std::nullopt;
 }
@@ -126,25 +114,25 @@ Result<fs::path> under_free_name(const fs::path& from, const fs::path& base, Nam
             continue;  // taken meanwhile
         return Failure{named.error()};
     }
-    return Failure{"все имена для копии заняты"};
+    return Failure{""};  // every name taken: no reason of the system's
 }
 
 // Keeps the file as "<name>.rejected-<date>-<time>", never over another file. A copy of its own,
 // made under another name and put on the disk before it takes this one, so that a crash leaves no
 // part of a copy under it; where no copy can be made (no room, no read access), a second name of
 // the file, which needs neither; else the file itself, moved there.
-Result<Kept> keep_aside(const fs::path& data_file) {
+Result<KeptFile> keep_aside(const fs::path& data_file) {
     const platform::HoldStops copy_under_way;
     const fs::path folder = data_file.parent_path();
     fs::path base = data_file;
     base += ".rejected-" + platform::local_time_stamp();
-    Kept kept;
+    KeptFile kept;
     const fs::path partial = partial_copy(data_file);
     Result<void> copied = platform::copy_file(data_file, partial, platform::CopyMode::fail_if_exists);
     if (copied) {
         Result<fs::path> named = under_free_name(partial, base, platform::rename_to_new_name);
         if (named) {
-            kept = Kept{*named, KeptAs::copy, {}};
+            kept = KeptFile{*named, KeptAs::copy, std::nullopt};
         } else {
             (void)platform::remove_file(partial);
             copied = Failure{named.error()};
@@ -167,36 +155,15 @@ Result<Kept> keep_aside(const fs::path& data_file) {
     return kept;
 }
 
-// Keeps the file that was not loaded and says so; `problem` says why it was not loaded.
-void keep_unloaded(App& app, const fs::path& data_file, const std::string& problem) {
-    std::optional<Kept> kept = kept_before(data_file);
-    if (!kept) {
-        Result<Kept> made = keep_aside(data_file);
-        if (!made) {
-            app.error_text =
-                problem + "; отложить его не удалось (" + made.error() + "), сохранение его не заменит";
-            app.data_file_must_stay = true;
-            return;
-        }
-        kept = std::move(*made);
-    }
-    const std::string name = platform::display_path(kept->file.filename());
-    switch (kept->as) {
-        case KeptAs::copy:
-            app.error_text = problem + "; его копия сохранена как " + name;
-            break;
-        case KeptAs::second_name:
-            // Not called a copy: until a save replaces the data file, a change made in it in
-            // place is a change of the kept file too.
-            app.error_text = problem +
-                             (kept->why_no_copy.empty() ? "; у него уже есть второе имя "
-                                                        : "; копию сделать не удалось (" + kept->why_no_copy +
-                                                              "), у него теперь второе имя ") +
-                             name + " (это тот же файл, а не копия)";
-            break;
-        case KeptAs::moved:
-            app.error_text = problem + "; он перенесён в " + name;
-            break;
+// Keeps the file that was not loaded, once: a file kept at an earlier start is not kept again.
+void keep_unloaded(Unloaded& unloaded, Session& session) {
+    if (std::optional<KeptFile> kept = kept_before(unloaded.data_file)) {
+        unloaded.kept = std::move(kept);
+    } else if (Result<KeptFile> made = keep_aside(unloaded.data_file)) {
+        unloaded.kept = std::move(*made);
+    } else {
+        unloaded.keep_failed = made.error();
+        session.data_file_must_stay = true;
     }
 }
 
@@ -233,28 +200,24 @@ DataFileRead read_opened(DataFileRead result, platform::OpenedFile& file) {
     return result;
 }
 
-// Where the data file was not loaded, the backup an earlier run made stays as it is (no save of
-// this run replaces it), and the user learns where it is.
-void keep_earlier_backup(App& app, const fs::path& data_file, std::string_view problem_if_silent) {
-    app.keep_earlier_backup = true;
-    const fs::path backup = backup_file_path(data_file);
+// Where the data file was not loaded, the backup an earlier run made stays as it is: no save of
+// this run replaces it.
+void keep_earlier_backup(Unloaded& unloaded, Session& session) {
+    session.keep_earlier_backup = true;
+    const fs::path backup = backup_file_path(unloaded.data_file);
     const auto backup_identity = platform::file_identity(backup);
-    if (!backup_identity || backup_identity->size == 0 || !platform::is_regular_file(backup))
-        return;
-    const std::string where =
-        "прежняя резервная копия сохранена как " + platform::display_path(backup.filename());
-    app.error_text = app.error_text.empty() ? std::string(problem_if_silent) + "; " + where
-                                            : app.error_text + "; " + where;
+    if (backup_identity && backup_identity->size > 0 && platform::is_regular_file(backup))
+        unloaded.earlier_backup = backup;
 }
 
 }  // namespace
 
-App load_app() {
-    return load_app(data_file_path());
+Loaded load_session() {
+    return load_session(data_file_path());
 }
 
-App load_app(const fs::path& data_file) {
-    return app_from_read(read_data_file(data_file));
+Loaded load_session(const fs::path& data_file) {
+    return session_from_read(read_data_file(data_file));
 }
 
 DataFileRead read_data_file(const fs::path& data_file) {
@@ -291,61 +254,28 @@ DataFileRead read_data_file(const fs::path& data_file) {
     return result;
 }
 
-namespace {
-
-// The App of what was read; a file that is there but was not loaded is kept aside first.
-App app_of(DataFileRead read) {
+Loaded session_from_read(DataFileRead read) {
     using Outcome = DataFileRead::Outcome;
-    const fs::path& data_file = read.file;
     // Part of a copy that a crash cut short, of no use to anyone.
-    (void)platform::remove_file(partial_copy(data_file));
-    App app;
-    switch (read.outcome) {
-        case Outcome::missing:
-        case Outcome::blank:  // an empty file holds nothing to keep
-            return app;
-        case Outcome::not_a_file:
-            // Nothing of the user's to keep, and nothing that may be read without blocking.
-            app.error_text =
-                "На месте файла данных не обычный файл, он не прочитан: " + platform::display_path(data_file);
-            return app;
-        case Outcome::too_large:
-            keep_unloaded(app, data_file, too_large_problem);
-            return app;
-        case Outcome::too_many_records:
-            keep_unloaded(
-                app, data_file,
-                "В файле данных больше " + std::to_string(max_records) + " записей, он не прочитан");
-            return app;
-        case Outcome::out_of_memory:
-            keep_unloaded(app, data_file, "Записям файла данных не хватило памяти, он не прочитан");
-            return app;
-        case Outcome::unreadable:
-            keep_unloaded(app, data_file, "Файл данных не удалось прочитать (" + read.read_error + ")");
-            return app;
-        case Outcome::refused:
-            keep_unloaded(app, data_file, "Файл данных не прочитан");
-            return app;
-        case Outcome::read:
-            break;
+    (void)platform::remove_file(partial_copy(read.file));
+    Loaded loaded;
+    if (read.outcome == Outcome::missing)
+        return loaded;
+    if (read.outcome == Outcome::read) {
+        loaded.session.document = std::move(read.envelope);
+        return loaded;
     }
-    app.schema = read.envelope.schema;
-    app.next_id = read.envelope.next_id;
-    app.items = std::move(read.envelope.items);
-    app.dark = read.envelope.dark;
-    return app;
-}
-
-}  // namespace
-
-App app_from_read(DataFileRead read) {
-    using Outcome = DataFileRead::Outcome;
-    const Outcome outcome = read.outcome;
-    const fs::path data_file = read.file;
-    App app = app_of(std::move(read));
-    if (outcome != Outcome::missing && outcome != Outcome::read)
-        keep_earlier_backup(app, data_file, "Файл данных пуст");
-    return app;
+    Unloaded unloaded;
+    unloaded.why = read.outcome;
+    unloaded.data_file = read.file;
+    unloaded.read_error = std::move(read.read_error);
+    // An empty file holds nothing to keep; what is no regular file holds nothing of the user's,
+    // and nothing that may be read without blocking.
+    if (read.outcome != Outcome::blank && read.outcome != Outcome::not_a_file)
+        keep_unloaded(unloaded, loaded.session);
+    keep_earlier_backup(unloaded, loaded.session);
+    loaded.unloaded = std::move(unloaded);
+    return loaded;
 }
 
 }  // namespace store

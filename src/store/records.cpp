@@ -1,5 +1,5 @@
-// The list operations: add a record from the input text, clear the list, delete by id, the
-// theme. Each one that changes something leaves its step in the history (store/history.h).
+// The list operations: add a record from a text, clear the list, delete a record, the theme.
+// Each one that changes something leaves its step in the history (store/history.h).
 
 #include <algorithm>
 #include <atomic>
@@ -55,55 +55,56 @@ RecordKey new_record_key() {
 namespace {
 
 // A change that can be taken back: it drops what was undone before it.
-void record(App& app, Step step) {
-    app.history.undone.clear();
-    app.history.done.push_back(std::move(step));
+void record(Session& session, Step step) {
+    session.history.undone.clear();
+    session.history.done.push_back(std::move(step));
 }
 
 }  // namespace
 
-void add_record(App& app) {
-    const std::string_view title = trim_white_space(app.new_title);
-    if (title.empty()) {
-        app.error_text = "Введите текст записи";
-        return;
-    }
-    const std::uint64_t id = app.next_id == 0 ? 1 : app.next_id;
-    app.next_id = id + 1;
-    app.items.push_back(Item{id, std::string(title)});
-    app.new_title.clear();
-    record(app, Step{Step::Kind::add, {{app.items.size() - 1, app.items.back()}}, {}});
-    note_change(app);
+bool add_record(Session& session, std::string_view text) {
+    const std::string_view title = trim_white_space(text);
+    if (title.empty())
+        return false;
+    DataEnvelope& document = session.document;
+    const std::uint64_t id = document.next_id == 0 ? 1 : document.next_id;
+    document.next_id = id + 1;
+    document.items.push_back(Item{id, std::string(title)});
+    record(session, Step{Step::Kind::add, {{document.items.size() - 1, document.items.back()}}, {}});
+    note_change(session);
+    return true;
 }
 
-void clear_records(App& app) {
-    if (!app.items.empty()) {
+void clear_records(Session& session) {
+    std::vector<Item>& items = session.document.items;
+    if (!items.empty()) {
         // The list itself goes into the step: undoing a clear of a long list copies nothing.
-        Step step{Step::Kind::clear, {}, std::move(app.items)};
-        app.items = {};
-        record(app, std::move(step));
+        Step step{Step::Kind::clear, {}, std::move(items)};
+        items = {};
+        record(session, std::move(step));
     }
-    note_change(app);
+    note_change(session);
 }
 
-void delete_record(App& app, RecordKey key) {
+void delete_record(Session& session, RecordKey key) {
+    std::vector<Item>& items = session.document.items;
     const auto found =
-        std::find_if(app.items.begin(), app.items.end(), [key](const Item& item) { return item.key == key; });
-    if (found != app.items.end()) {
-        const auto place = static_cast<std::size_t>(found - app.items.begin());
+        std::find_if(items.begin(), items.end(), [key](const Item& item) { return item.key == key; });
+    if (found != items.end()) {
+        const auto place = static_cast<std::size_t>(found - items.begin());
         Step step{Step::Kind::remove, {{place, std::move(*found)}}, {}};
-        app.items.erase(found);
-        record(app, std::move(step));
+        items.erase(found);
+        record(session, std::move(step));
     }
-    note_change(app);
+    note_change(session);
 }
 
-void set_dark(App& app, bool dark) {
-    if (app.dark == dark)
+void set_dark(Session& session, bool dark) {
+    if (session.document.dark == dark)
         return;
-    app.dark = dark;
-    record(app, Step{Step::Kind::theme, {}, {}});
-    note_change(app);
+    session.document.dark = dark;
+    record(session, Step{Step::Kind::theme, {}, {}});
+    note_change(session);
 }
 
 }  // namespace store

@@ -12,8 +12,11 @@ namespace store {
 
 namespace {
 
-constexpr char data_file_stays[] =
-    "замена файла: прежний файл данных не прочитан и не отложен, он останется как есть";
+using SaveStep = SaveOutcome::Step;
+
+SaveOutcome failed(SaveStep step, std::string reason = {}) {
+    return SaveOutcome{SaveOutcome::Failure{step, std::move(reason)}, std::nullopt};
+}
 
 std::filesystem::path with_suffix(std::filesystem::path file, const char* suffix) {
     file += suffix;
@@ -46,35 +49,33 @@ void back_up(const std::filesystem::path& data_file) {
 
 }  // namespace
 
-Result<Saved> write_data_file(const App& app) {
-    return write_data_file(app, data_file_path());
+SaveOutcome write_data_file(const Session& session) {
+    return write_data_file(session, data_file_path());
 }
 
-Result<Saved> write_data_file(const App& app, const std::filesystem::path& data_file) {
+SaveOutcome write_data_file(const Session& session, const std::filesystem::path& data_file) {
     // A larger file would be refused by the next start, and the list with it.
-    if (!envelope_text_fits(app, max_data_file_size)) {
-        return Failure{
-            "размер файла: текст списка больше 512 МБ, такой файл программа не прочтёт при запуске"};
-    }
+    if (!envelope_text_fits(session.document, max_data_file_size))
+        return failed(SaveStep::size);
     // A second stop request waits for this save to end: no half-written temporary file is left.
     const platform::HoldStops save_under_way;
     const std::filesystem::path folder = data_file.parent_path();
     const Result<void> folder_made = platform::create_directories(folder);
     // What the data file holds was not loaded (refused, empty): the backup holds the last list
     // that was, and what the data file holds is kept elsewhere if it is worth keeping.
-    if (!app.keep_earlier_backup)
+    if (!session.keep_earlier_backup)
         back_up(data_file);
 
     const std::filesystem::path temporary = with_suffix(data_file, ".tmp");
     auto file = platform::create_for_writing(temporary);
     if (!file) {
         // Where the folder could not be made, its own error says why the file could not be.
-        return Failure{"создание файла: " + (folder_made ? file.error() : folder_made.error())};
+        return failed(SaveStep::create, folder_made ? file.error() : folder_made.error());
     }
     // Forming the text cannot fail, so it is formed while it is written: a long list is never
     // held whole, and each piece goes out while still in cache.
     Result<void> written;
-    if (write_envelope_in_pieces(app, [&](std::string_view piece) {
+    if (write_envelope_in_pieces(session.document, [&](std::string_view piece) {
             written = platform::write_all(*file, piece);
             return written.ok();
         }))
@@ -84,40 +85,28 @@ Result<Saved> write_data_file(const App& app, const std::filesystem::path& data_
     if (!written) {
         // Not whole, or not surely on the disk: worth nothing, and it would hold disk space.
         (void)platform::remove_file(temporary);
-        return Failure{"запись: " + written.error()};
+        return failed(SaveStep::write, written.error());
     }
-    if (app.data_file_must_stay)
-        return Failure{data_file_stays};
+    if (session.data_file_must_stay)
+        return failed(SaveStep::data_file_stays);
     if (auto replaced = platform::replace_file(temporary, data_file); !replaced)
-        return Failure{"замена файла: " + replaced.error()};
+        return failed(SaveStep::replace, replaced.error());
     // Without this a power cut right after the save could bring the old data file back.
-    if (Result<void> flushed = platform::flush_folder(folder); !flushed) {
-        return Saved{"запись папки на диск не удалась (" + flushed.error() +
-                     "): при сбое питания может вернуться прежний файл"};
-    }
-    return Saved{};
+    SaveOutcome outcome;
+    if (Result<void> flushed = platform::flush_folder(folder); !flushed)
+        outcome.not_durable = flushed.error();
+    return outcome;
 }
 
-Result<Saved> save_app(App& app) {
-    Result<Saved> saved = write_data_file(app);
-    if (saved) {
-        app.dirty = false;
-        app.written_beside_at.reset();
-        app.close_warning.clear();  // it said the changes were not saved
-    } else if (saved.error() == data_file_stays) {
-        app.written_beside_at = app.changes;
+SaveOutcome save(Session& session) {
+    SaveOutcome outcome = write_data_file(session);
+    if (outcome.saved()) {
+        session.dirty = false;
+        session.written_beside_at.reset();
+    } else if (outcome.failure->step == SaveStep::data_file_stays) {
+        session.written_beside_at = session.changes;
     }
-    return saved;
-}
-
-void save_now(App& app, double now) {
-    const Result<Saved> saved = save_app(app);
-    if (!saved)
-        app.notice = Notice{"Ошибка сохранения: " + saved.error(), now + 3.5};
-    else if (saved->not_durable)
-        app.notice = Notice{"Сохранено, но " + *saved->not_durable, now + 3.5};
-    else
-        app.notice = Notice{"Сохранено", now + 3.5};
+    return outcome;
 }
 
 }  // namespace store

@@ -1,7 +1,8 @@
 #pragma once
 // The record store: the data file's exact text, its strict reader, its place beside the
-// executable, the safe save (backup, temporary file, rename) and the list operations.
-// No GUI type is used here.
+// executable, the start's load, the safe save (backup, temporary file, rename) and the list
+// operations on a session (store/session.h). No GUI type is used here, and no word the user reads:
+// each operation says what happened in a value, which the window puts into words.
 
 #include <cstdint>
 #include <filesystem>
@@ -9,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "app.h"
 #include "result.h"
 #include "store/envelope.h"
+#include "store/session.h"
 
 namespace store {
 
@@ -20,19 +21,17 @@ namespace store {
 // The largest data file that start-up reads: far above any real list (1,000,000 records are about
 // 90 MB). A save never writes a larger one, which the next start would refuse.
 inline constexpr std::size_t max_data_file_size = std::size_t{512} << 20;
-// The fewest bytes the writer gives a record (the comma before it, each member at its shortest: an
-// id of one digit, an empty title), and so the most records a data file can hold: the reader
+// The most records a data file can hold (shortest_written_record, store/envelope.h): the reader
 // refuses a longer list, which could never be saved again, before it takes more memory than such a
 // list would (48 bytes a record).
-inline constexpr std::size_t shortest_written_record = 46;
 inline constexpr std::size_t max_records = max_data_file_size / shortest_written_record;
 
-// The complete text of the data file from app's schema, next_id, items and dark. Cannot fail.
-std::string serialize_envelope(const App& app);
+// The complete text of the data file. Cannot fail.
+std::string serialize_envelope(const DataEnvelope& document);
 // The size of that text, without forming it.
-std::uint64_t envelope_text_size(const App& app);
+std::uint64_t envelope_text_size(const DataEnvelope& document);
 // Whether that text has no more than `limit` bytes; cheap where the titles' lengths settle it.
-bool envelope_text_fits(const App& app, std::uint64_t limit);
+bool envelope_text_fits(const DataEnvelope& document, std::uint64_t limit);
 
 // Accepts exactly the documents the program writes and their looser equivalents (member order,
 // white space, unknown members, the array form); refuses everything else as a whole.
@@ -52,17 +51,8 @@ void override_data_dir_for_tests(std::optional<std::filesystem::path> folder);
 
 // --- Loading ---------------------------------------------------------------------------------
 
-// The App that start-up begins with: the data file's state, or the default state when the file
-// is missing or refused. A refused file is first copied aside under a name no save touches, and
-// error_text then names that copy. Where the file was there but not loaded (refused, empty), the
-// backup an earlier run made is the last whole list: no save of this run replaces it
-// (keep_earlier_backup), and error_text says where it is.
-App load_app();
-App load_app(const std::filesystem::path& data_file);
-
-// load_app in its two halves, so that start-up can read the file on a thread of its own while
-// the window opens: the read, which writes and moves nothing, and the App made from it, which
-// keeps a file that was not loaded aside.
+// The start's read of the data file, which writes and moves nothing, so that it can run on a
+// thread of its own while the window opens.
 struct DataFileRead {
     enum class Outcome {
         missing,
@@ -81,59 +71,107 @@ struct DataFileRead {
     DataEnvelope envelope;   // read
 };
 DataFileRead read_data_file(const std::filesystem::path& data_file);
-App app_from_read(DataFileRead read);
+
+// Where a data file that was not loaded was kept, under a name no save touches.
+struct KeptFile {
+    enum class As {
+        copy,         // a file of its own
+        second_name,  // the same file under a second name: written into in place, both would change
+        moved,        // the data file itself, moved aside
+    };
+    std::filesystem::path file;
+    As as = As::copy;
+    // Where it is no copy: the system's reason one could not be made (empty: every name for one
+    // was taken); none where this start found it kept already.
+    std::optional<std::string> why_no_copy;
+};
+
+// What the start found of a data file that was there but not loaded.
+struct Unloaded {
+    DataFileRead::Outcome why = DataFileRead::Outcome::refused;  // neither missing nor read
+    std::filesystem::path data_file;
+    std::string read_error;        // unreadable: the system's reason
+    std::optional<KeptFile> kept;  // where it was kept; none for an empty file and a non-file
+    // Kept nowhere (the data file must stay as it is): the system's reason, or empty where every
+    // name for a copy was taken.
+    std::optional<std::string> keep_failed;
+    // The backup an earlier run made, left as it is by every save of this run; none where there
+    // is no such file or it is empty.
+    std::optional<std::filesystem::path> earlier_backup;
+};
+
+// The session that start-up begins with: the data file's document, or the default one when the
+// file is missing or was not loaded. A file that is there but was not loaded is first kept aside
+// (`unloaded` says where), and the backup an earlier run made stays as it is for the whole run.
+struct Loaded {
+    Session session;
+    std::optional<Unloaded> unloaded;
+};
+Loaded session_from_read(DataFileRead read);
+// read_data_file and session_from_read in one, for the data file's place (data_file_path) or another.
+Loaded load_session();
+Loaded load_session(const std::filesystem::path& data_file);
 
 // --- Saving ----------------------------------------------------------------------------------
 
-// A save that put the new text in place. `not_durable`, when the folder could not be put on the
-// disk after the rename: why, and that a power cut could still bring the old file back.
-struct Saved {
+// What a save did. A failure names its step and carries the system's reason, where the system gave
+// one; the data file is then as it was. A save that put the new text in place may still not have
+// put the folder on the disk (`not_durable`: the system's reason), so that a power cut could bring
+// the old file back.
+struct SaveOutcome {
+    enum class Step {
+        size,             // the text would be larger than a start reads: nothing written
+        create,           // the temporary file could not be made
+        write,            // it could not be written or put on the disk
+        replace,          // it could not take the data file's name
+        data_file_stays,  // the data file was neither loaded nor kept aside: the temporary file alone
+    };
+    struct Failure {
+        Step step = Step::write;
+        std::string reason;  // the system's; empty for size and data_file_stays
+    };
+    std::optional<Failure> failure;
     std::optional<std::string> not_durable;
+
+    bool saved() const { return !failure; }
 };
 
 // Size check, backup copy (none while keep_earlier_backup), temporary file, flush, rename over the
-// data file, flush the folder.
-// On failure the message names the step ("размер файла: ", "создание файла: ", "запись: ",
-// "замена файла: ") and the data file is as it was.
-Result<Saved> write_data_file(const App& app);
-Result<Saved> write_data_file(const App& app, const std::filesystem::path& data_file);
+// data file, flush the folder. Changes nothing in the session.
+SaveOutcome write_data_file(const Session& session);
+SaveOutcome write_data_file(const Session& session, const std::filesystem::path& data_file);
 
-// write_data_file for the window's App, noting the outcome in it: a success clears dirty (the
-// file holds the text, even where it may not survive a power cut) and a refused close's warning; a save that
-// could only write the temporary file, since the data file must stay, notes the state it wrote there
-// (written_beside_at).
-Result<Saved> save_app(App& app);
-
-// The explicit save: save_app, then the notice "Сохранено" (or "Сохранено, но " and what it could
-// not promise) or "Ошибка сохранения: ..." until now + 3.5 s.
-void save_now(App& app, double now);
+// write_data_file, noting the outcome in the session: a success clears dirty (the file holds the
+// text, even where it may not survive a power cut); a save that could only write the temporary
+// file, since the data file must stay, notes the state it wrote there (written_beside_at).
+SaveOutcome save(Session& session);
 
 // --- List operations -------------------------------------------------------------------------
 
-// A record from new_title without its leading and trailing Unicode white space; an empty text
-// leaves everything but error_text as it was.
-void add_record(App& app);
-void clear_records(App& app);
+// A record from `text` without its leading and trailing Unicode white space; false, and nothing
+// changed, where nothing else is left.
+bool add_record(Session& session, std::string_view text);
+void clear_records(Session& session);
 // Removes the record with this key, and no other (ids may repeat); dirty is set either way.
-void delete_record(App& app, RecordKey key);
+void delete_record(Session& session, RecordKey key);
 // The dark or the light theme.
-void set_dark(App& app, bool dark);
+void set_dark(Session& session, bool dark);
 
 // --- Undo and redo (store/history.h) ---------------------------------------------------------
 
 // A record's title is about to change in an edit of its field: `before` is the title as it was.
 // The first change of a stretch of editing one field becomes a step; the rest join it.
-void note_title_edit(App& app, RecordKey key, std::string before);
+void note_title_edit(Session& session, RecordKey key, std::string before);
 // The field is left: the stretch ends, and a stretch that changed nothing in the end leaves no step.
-void end_title_edit(App& app, RecordKey key);
+void end_title_edit(Session& session, RecordKey key);
 // A title put in whole from outside the field (a screen reader): a step of its own, which ends the
 // stretch of typing under way first and joins nothing typed after it. Nothing happens for a record
 // that is gone or a title that stays as it is.
-void set_title(App& app, RecordKey key, std::string title);
+void set_title(Session& session, RecordKey key, std::string title);
 // Takes back the last change, or does again the last change taken back. Each is a change like any
 // other (dirty is set, the automatic save writes it); a record comes back at its place with its
 // id, and next_id never goes back. Nullopt when there is nothing to take back or do again.
-std::optional<Step::Kind> undo(App& app);
-std::optional<Step::Kind> redo(App& app);
+std::optional<Step::Kind> undo(Session& session);
+std::optional<Step::Kind> redo(Session& session);
 
 }  // namespace store

@@ -39,6 +39,8 @@ void access_close(bool left_to_right = false);
 // The name and description of the next control, where its visible text does not say what it
 // does (a record's "×"), or where it shows none (a field).
 void access_name_next(std::initializer_list<std::string_view> name_parts, std::string_view description = {});
+// The keys that do what the next control does from anywhere ("Ctrl+S"), for screen readers to say.
+void access_shortcut_next(std::string_view keys);
 // The next label's text is announced whenever it changes; `key` tells it from the other
 // messages, which come and go beside it.
 void access_live_next(std::uint64_t key);
@@ -86,8 +88,5 @@ std::optional<std::string> access_take_text_to_set(ImGuiID item);
 
 // The last complete frame's tree (of the current ImGui context).
 const AccessTree& access_tree();
-
-// What changed from one frame's tree to the next, in the order a listener should hear it.
-std::vector<AccessEvent> access_changes(const AccessTree& before, const AccessTree& after);
 
 }  // namespace ui

@@ -7,6 +7,7 @@
 #include "ui/fonts.h"
 #include "ui/theme.h"
 #include "ui/ui.h"
+#include "ui/words.h"
 
 namespace ui {
 
@@ -17,8 +18,12 @@ void install_fonts_and_style(float content_scale) {
 }
 
 App create_app(store::DataFileRead read) {
-    App app = store::app_from_read(std::move(read));
-    apply_theme(app.dark);
+    store::Loaded loaded = store::session_from_read(std::move(read));
+    App app;
+    app.session = std::move(loaded.session);
+    if (loaded.unloaded)
+        app.error_text = start_problem_text(*loaded.unloaded);
+    follow_theme(app, true);
     return app;
 }
 
@@ -26,7 +31,7 @@ void rescale_fonts_and_style(const App& app, float content_scale) {
     rescale_fonts(content_scale);
     ImGui::GetStyle() = ImGuiStyle();
     install_style(content_scale);
-    apply_theme(app.dark);
+    follow_theme(app, true);
 }
 
 }  // namespace ui

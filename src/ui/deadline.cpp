@@ -25,7 +25,7 @@ double first_autosave_moment(double last_autosave) {
 }  // namespace
 
 bool autosave_waiting(const App& app) {
-    return app.dirty && app.written_beside_at != app.changes;
+    return app.session.dirty && app.session.written_beside_at != app.session.changes;
 }
 
 double next_deadline(const App& app, double now) {

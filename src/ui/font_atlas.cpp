@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "ui/char_classes.h"
+#include "ui/ui_context.h"
 
 namespace ui {
 
@@ -37,9 +38,6 @@ constexpr ImWchar body_start_ranges[] = {
     0x2116, 0x2116,  // №
     0,
 };
-
-// Tests and benchmarks run several contexts; the shell, one.
-std::map<const ImFontAtlas*, FontSet> font_sets;
 
 // The atlas's ranges for a set of characters: pairs of first and last, then 0.
 ImVector<ImWchar> ranges_of(const std::vector<char32_t>& chars) {
@@ -187,7 +185,7 @@ void build_atlas(FontSet& set) {
 }
 
 FontSet& current_set() {
-    return font_sets[ImGui::GetIO().Fonts];
+    return ui_context().fonts;
 }
 
 void install_fonts(float scale) {

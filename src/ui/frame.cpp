@@ -7,9 +7,10 @@
 #include "app.h"
 #include "store/store.h"
 #include "ui/access.h"
+#include "ui/commands.h"
 #include "ui/keyboard.h"
+#include "ui/outcomes.h"
 #include "ui/panels.h"
-#include "ui/shortcuts.h"
 #include "ui/theme.h"
 #include "ui/ui.h"
 
@@ -17,16 +18,12 @@ namespace ui {
 
 namespace {
 
-void save_automatically(App& app, double now) {
+void save_when_due(App& app, double now) {
     if (!autosave_waiting(app) || !(now - app.last_autosave > autosave_delay))
         return;
     // Counted before the attempt, so that a failing save is retried only after the delay.
     app.last_autosave = now;
-    const Result<store::Saved> saved = store::save_app(app);
-    if (saved && saved->not_durable)
-        app.error_text = "Автосохранение: сохранено, но " + *saved->not_durable;
-    else if (!saved)
-        app.error_text = "Автосохранение: " + saved.error();
+    save_automatically(app);
 }
 
 void separator_line(float x0, float x1, float y) {
@@ -66,7 +63,7 @@ void lay_out_panels(App& app, const FrameInput& input, double now) {
     top_bar(inset(top, pt(12.0f), pt(8.0f)), app, now);
     separator_line(top.Min.x, top.Max.x, top.Max.y);
 
-    records_panel(inset(central, pt(8.0f), pt(8.0f)), app, input);
+    records_panel(inset(central, pt(8.0f), pt(8.0f)), app, input, now);
 
     separator_line(status.Min.x, status.Max.x, status.Min.y - 1.0f);
     status_bar(inset(status, pt(8.0f), pt(2.0f)), app, now);
@@ -75,19 +72,6 @@ void lay_out_panels(App& app, const FrameInput& input, double now) {
 
 }  // namespace
 
-std::optional<Result<void>> answer_close_request(App& app) {
-    if (!app.dirty)
-        return Result<void>{};
-    const Result<store::Saved> saved = store::save_app(app);
-    if (saved)
-        return Result<void>{};
-    if (!app.close_warning.empty())
-        return Result<void>{Failure{saved.error()}};
-    app.close_warning =
-        "Изменения не сохранены (" + saved.error() + "); закрытие ещё раз завершит программу без них";
-    return std::nullopt;
-}
-
 void update_frame(App& app, ImGuiContext* ctx, const FrameInput& input) {
     ImGui::SetCurrentContext(ctx);
     const double now = ImGui::GetTime();
@@ -95,12 +79,12 @@ void update_frame(App& app, ImGuiContext* ctx, const FrameInput& input) {
     access_carry_out_requests();
     run_focus_keys(app, input);
     run_shortcuts(app, input, now);
-    save_automatically(app, now);
+    follow_theme(app);
+    save_when_due(app, now);
 
     access_begin_frame(app_name);
     lay_out_panels(app, input, now);
-    if (app.show_about)
-        about_window(app);
+    lay_out_floating_windows(app);
     access_end_frame();
 }
 

@@ -7,7 +7,9 @@
 
 #include "app.h"
 #include "ui/access.h"
-#include "ui/shortcuts.h"
+#include "ui/commands.h"
+#include "ui/panels.h"
+#include "ui/ui_context.h"
 
 namespace ui {
 
@@ -73,9 +75,8 @@ int in_neighbouring_row(const AccessTree& tree, int from, int step) {
 
 // Letters typed while the input row has the focus but is not being edited: ImGui begins editing
 // in this frame and reads typing from the next one, so they are handed over again then.
-ImVector<ImWchar> typed_before_editing;
-
 void hand_over_typing() {
+    ImVector<ImWchar>& typed_before_editing = ui_context().typed_before_editing;
     if (typed_before_editing.empty())
         return;
     ImVector<ImWchar>& queue = ImGui::GetIO().InputQueueCharacters;
@@ -120,8 +121,8 @@ void run_focus_keys(App& app, const FrameInput& input) {
                     ImGui::ClearActiveID();
                     if (node != nullptr)
                         access_focus_on(*node, true, false);
-                } else if (app.show_about) {
-                    app.show_about = false;
+                } else {
+                    close_a_floating_window(app);
                 }
                 break;
             default:
@@ -143,7 +144,7 @@ void run_focus_keys(App& app, const FrameInput& input) {
             ImGuiContext& g = *ImGui::GetCurrentContext();
             g.NavActivateInputId = node.item;
             g.NavActivateFlags = ImGuiActivateFlags_PreferInput;
-            typed_before_editing = typed;
+            ui_context().typed_before_editing = typed;
             typed.clear();
         }
     }

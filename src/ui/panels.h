@@ -20,9 +20,13 @@ float status_panel_height();
 
 // `area` is the region's inner rectangle (its margins already taken off), in screen pixels.
 void top_bar(const ImRect& area, App& app, double now);
-void records_panel(const ImRect& area, App& app, const FrameInput& input);
+void records_panel(const ImRect& area, App& app, const FrameInput& input, double now);
 void status_bar(const ImRect& area, const App& app, double now);
-void about_window(App& app);
+// The floating windows that are open, after the panels (ui/floating_windows.cpp), each with its
+// contents (the commands that open them: ui/commands.cpp); Escape closes one.
+void lay_out_floating_windows(App& app);
+bool close_a_floating_window(App& app);
+void about_contents(App& app);
 
 // Starts the file manager on the data folder; a failure to start it stays silent.
 void open_data_folder();

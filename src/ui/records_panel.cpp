@@ -9,6 +9,7 @@
 #include "app.h"
 #include "store/store.h"
 #include "ui/access.h"
+#include "ui/commands.h"
 #include "ui/fonts.h"
 #include "ui/panels.h"
 #include "ui/theme.h"
@@ -21,8 +22,6 @@ namespace {
 
 constexpr char input_field_label[] = "##new_title";
 constexpr char input_hint[] = "текст записи…";
-constexpr char add_text[] = "Добавить";
-constexpr char clear_text[] = "Очистить всё";
 constexpr char delete_text[] = "×";
 constexpr float count_size = 12.0f;
 
@@ -53,10 +52,10 @@ void follow_emptied_input(const App& app) {
         state->ClearText();
 }
 
-void input_row(float x, float width, App& app, const FrameInput& input) {
+void input_row(float x, float width, App& app, const FrameInput& input, double now) {
     const ImVec2 top_left(x, ImGui::GetCursorScreenPos().y);
     ImFont* count_font = ui_font(count_size);
-    const float height = std::max({text_field_height(), button_size(add_text).y, count_font->FontSize});
+    const float height = std::max({text_field_height(), button_height(), count_font->FontSize});
     Row row = begin_row(top_left, width, height);
 
     follow_emptied_input(app);
@@ -68,15 +67,16 @@ void input_row(float x, float width, App& app, const FrameInput& input) {
     // A single-line field lets go of the focus on Enter; only that counts as submitting it.
     const bool submitted = field.deactivated && has_key_down(input, Key::enter);
 
-    place_left(row, button_size(add_text));
-    if (button(add_text) || submitted)
-        store::add_record(app);
+    const Command& add = command(CommandId::add);
+    place_left(row, command_button_size(add, app));
+    if (!command_button(add, app, now) && submitted)
+        run_command(add, app, now);
 
-    place_left(row, button_size(clear_text));
-    if (button(clear_text))
-        store::clear_records(app);
+    const Command& clear = command(CommandId::clear);
+    place_left(row, command_button_size(clear, app));
+    command_button(clear, app, now);
 
-    const std::string count = std::to_string(app.items.size()) + " записей";
+    const std::string count = std::to_string(app.session.document.items.size()) + " записей";
     place_left(row, label_size(count, count_font));
     label(count, count_font, secondary_grey);
 
@@ -130,7 +130,7 @@ bool focus_in_a_row() {
 // Lays out one record's row; true when one of its controls has the keyboard focus.
 bool record_row(const RowMetrics& metrics, App& app, std::size_t index,
                 std::optional<store::RecordKey>& pending_delete) {
-    store::Item& item = app.items[index];
+    store::Item& item = app.session.document.items[index];
     const ImVec2 top_left = ImGui::GetCursorScreenPos();
     Row row = begin_row(top_left, ImGui::GetContentRegionAvail().x, metrics.height);
 
@@ -151,15 +151,15 @@ bool record_row(const RowMetrics& metrics, App& app, std::size_t index,
     access_name_next({"Запись ", id_text.substr(id_text.find_first_not_of(' '))});
     FieldResponse field = text_field("##title", &item.title, nullptr, pt(420.0f));
     if (field.asked)
-        store::set_title(app, item.key, std::move(*field.asked));
+        store::set_title(app.session, item.key, std::move(*field.asked));
     if (field.changed) {
         // One step of undo for a stretch of editing this field, holding the title before it.
         if (field.before)
-            store::note_title_edit(app, item.key, std::move(*field.before));
-        note_change(app);
+            store::note_title_edit(app.session, item.key, std::move(*field.before));
+        store::note_change(app.session);
     }
     if (field.deactivated)
-        store::end_title_edit(app, item.key);
+        store::end_title_edit(app.session, item.key);
     bool focused = access_item_focused(ImGui::GetItemID());
 
     place_left(row, metrics.delete_size);
@@ -184,7 +184,7 @@ void records_list(const ImRect& area, App& app) {
     // Every row is one height, so only the rows in view are laid out; the clipper keeps the
     // scroll range that of the whole list.
     const RowMetrics metrics = row_metrics();
-    const int count = static_cast<int>(std::min<std::size_t>(app.items.size(), INT_MAX));
+    const int count = static_cast<int>(std::min<std::size_t>(app.session.document.items.size(), INT_MAX));
     access_open(Role::list, "Список записей", 0);
     ImGuiListClipper clipper;
     clipper.Begin(count, metrics.stride);
@@ -208,7 +208,7 @@ void records_list(const ImRect& area, App& app) {
 
     // Applied after the list, so the list never changes under its own loop.
     if (pending_delete)
-        store::delete_record(app, *pending_delete);
+        store::delete_record(app.session, *pending_delete);
 }
 
 void centred_label(const char* text, float points, ImU32 color, float x, float width) {
@@ -227,13 +227,13 @@ void empty_hint(float x, float width) {
 
 }  // namespace
 
-void records_panel(const ImRect& area, App& app, const FrameInput& input) {
+void records_panel(const ImRect& area, App& app, const FrameInput& input, double now) {
     const float x = area.Min.x;
     const float width = area.GetWidth();
     ImGui::SetCursorScreenPos(area.Min);
     access_open(Role::panel, "Записи", 0);
     space(pt(4.0f));
-    input_row(x, width, app, input);
+    input_row(x, width, app, input, now);
     space(pt(8.0f));
 
     const float rule_y = ImGui::GetCursorScreenPos().y;
@@ -243,7 +243,7 @@ void records_panel(const ImRect& area, App& app, const FrameInput& input) {
     space(pt(8.0f));
 
     const float list_top = ImGui::GetCursorScreenPos().y;
-    if (!app.items.empty())
+    if (!app.session.document.items.empty())
         records_list(ImRect(x, list_top, area.Max.x, std::max(list_top, area.Max.y)), app);
     else
         empty_hint(x, width);

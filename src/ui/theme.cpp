@@ -2,6 +2,11 @@
 
 #include <imgui.h>
 
+#include <optional>
+
+#include "app.h"
+#include "ui/ui_context.h"
+
 namespace ui {
 
 namespace {
@@ -21,6 +26,15 @@ void install_style(float scale) {
     // The button padding (10 x 4) is not a style value: ImGui shares FramePadding between buttons
     // and text fields, so the button helper pushes it around each button.
     style.ScaleAllSizes(scale);
+}
+
+void follow_theme(const App& app, bool anew) {
+    std::optional<bool>& shown = ui_context().dark_theme_shown;
+    const bool dark = app.session.document.dark;
+    if (anew || shown != dark) {
+        apply_theme(dark);
+        shown = dark;
+    }
 }
 
 void apply_theme(bool dark) {

@@ -1,5 +1,7 @@
 #pragma once
 
+struct App;
+
 namespace ui {
 
 // Spacing, the content scale and the two stock themes. Fonts are in ui/fonts.h.
@@ -16,5 +18,9 @@ void install_style(float content_scale);
 
 // ImGui's stock dark or light colours.
 void apply_theme(bool dark);
+
+// The colours of the document's theme, applied where the style does not show them yet: at start,
+// after a switch, an undo or a redo. `anew`: the style was reset (a new content scale).
+void follow_theme(const App& app, bool anew = false);
 
 }  // namespace ui

@@ -5,6 +5,7 @@
 #include "platform/processes.h"
 #include "store/store.h"
 #include "ui/access.h"
+#include "ui/commands.h"
 #include "ui/fonts.h"
 #include "ui/panels.h"
 #include "ui/theme.h"
@@ -20,27 +21,24 @@ constexpr float subtitle_size = 13.0f;
 constexpr float indicator_size = 12.0f;
 
 constexpr char subtitle_text[] = "Каркас настольного приложения на C++";
-constexpr char about_text[] = "О программе";
-constexpr char dark_theme_text[] = "Тема: тёмная";
-constexpr char light_theme_text[] = "Тема: светлая";
-constexpr char folder_text[] = "Папка";
-constexpr char save_text[] = "Сохранить";
 constexpr char unsaved_text[] = "не сохранено";
 constexpr char saved_text[] = "сохранено";
 
 float row_height() {
     return std::max({ui_font(name_size)->FontSize, ui_font(subtitle_size)->FontSize,
-                     ui_font(indicator_size)->FontSize, button_size(save_text).y});
+                     ui_font(indicator_size)->FontSize, button_height()});
 }
 
 // The widest the action group can be this frame, so that the subtitle stops short of it.
 float action_group_width(const App& app) {
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
     ImFont* indicator_font = ui_font(indicator_size);
-    const float indicator =
+    float width =
         std::max(label_size(unsaved_text, indicator_font).x, label_size(saved_text, indicator_font).x);
-    return button_size(about_text).x + button_size(app.dark ? dark_theme_text : light_theme_text).x +
-           button_size(folder_text).x + button_size(save_text).x + indicator + 4.0f * spacing;
+    for (const Command& action : commands())
+        if (action.in_top_bar)
+            width += command_button_size(action, app).x + spacing;
+    return width;
 }
 
 }  // namespace
@@ -70,29 +68,18 @@ void top_bar(const ImRect& area, App& app, double now) {
 
     // The action group, laid out from the right edge leftwards; each click acts at once, so the
     // items after it in this frame already show its effect.
-    place_right(row, button_size(about_text));
-    if (button(about_text))
-        app.show_about = true;
-
-    const char* theme_text = app.dark ? dark_theme_text : light_theme_text;
-    place_right(row, button_size(theme_text));
-    if (button(theme_text, "theme")) {
-        store::set_dark(app, !app.dark);
-        apply_theme(app.dark);
+    const auto rows = commands();
+    for (auto action = rows.rbegin(); action != rows.rend(); ++action) {
+        if (!action->in_top_bar)
+            continue;
+        place_right(row, command_button_size(*action, app));
+        command_button(*action, app, now);
     }
 
-    place_right(row, button_size(folder_text));
-    if (button(folder_text))
-        open_data_folder();
-
-    place_right(row, button_size(save_text));
-    if (button(save_text))
-        store::save_now(app, now);
-
-    const char* indicator_text = app.dirty ? unsaved_text : saved_text;
+    const char* indicator_text = app.session.dirty ? unsaved_text : saved_text;
     ImFont* indicator_font = ui_font(indicator_size);
     place_right(row, label_size(indicator_text, indicator_font));
-    label(indicator_text, indicator_font, app.dirty ? warning_amber : success_green);
+    label(indicator_text, indicator_font, app.session.dirty ? warning_amber : success_green);
     access_close(true);
 }
 

@@ -8,7 +8,9 @@
 
 #include "ui/access.h"
 #include "ui/fonts.h"
+#include "ui/seen_widgets.h"
 #include "ui/theme.h"
+#include "ui/ui_context.h"
 
 namespace ui {
 
@@ -34,7 +36,8 @@ void report(WidgetKind kind, std::string_view text, ImGuiID id, ImU32 color = 0,
                             state_focusable | state_editable, action_focus | action_set_text);
             break;
     }
-    if (widget_observer == nullptr)
+    std::vector<SeenWidget>* const watching = ui_context().seen_widgets;
+    if (watching == nullptr)
         return;
     SeenWidget seen;
     seen.kind = kind;
@@ -47,7 +50,7 @@ void report(WidgetKind kind, std::string_view text, ImGuiID id, ImU32 color = 0,
     seen.color = color;
     seen.font_size = font != nullptr ? font->FontSize : ImGui::GetFontSize();
     seen.font = font != nullptr ? font : ImGui::GetFont();
-    widget_observer->push_back(std::move(seen));
+    watching->push_back(std::move(seen));
 }
 
 // Pushes the font only when it is not already the current one: most widgets use the body face,
@@ -90,6 +93,10 @@ int field_callback(ImGuiInputTextCallbackData* data) {
 }
 
 }  // namespace
+
+void watch_widgets(std::vector<SeenWidget>* seen) {
+    ui_context().seen_widgets = seen;
+}
 
 ImVec2 label_size(std::string_view text, ImFont* font) {
     ImVec2 size = font->CalcTextSizeA(font->FontSize, FLT_MAX, 0.0f, text.data(), text.data() + text.size());
@@ -142,6 +149,10 @@ ImVec2 button_padding() {
     return ImVec2(pt(10.0f), pt(4.0f));
 }
 
+float button_height() {
+    return ui_font(body_text_size)->FontSize + 2.0f * button_padding().y;
+}
+
 ImVec2 button_size(std::string_view text) {
     const ImVec2 text_size = label_size(text, ui_font(body_text_size));
     const ImVec2 padding = button_padding();
@@ -165,8 +176,8 @@ bool checkbox(const char* text, bool* value) {
     FontScope font_scope(ui_font(body_text_size));
     const bool changed = ImGui::Checkbox(text, value);
     report(WidgetKind::checkbox, text, ImGui::GetItemID(), 0, nullptr, nullptr, *value);
-    if (widget_observer != nullptr)
-        widget_observer->back().checked = *value;
+    if (std::vector<SeenWidget>* watching = ui_context().seen_widgets)
+        watching->back().checked = *value;
     return changed;
 }
 

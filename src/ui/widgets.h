@@ -1,7 +1,8 @@
 #pragma once
 // Small widget helpers over ImGui: labels with a size and colour, buttons with the wider button
-// padding, text fields bound to std::string, and rows laid out by measured widths. Each helper
-// reports what it drew to an optional observer, so that tests find widgets by their visible text.
+// padding, text fields bound to std::string, and rows laid out by measured widths. Each helper adds
+// its control to the accessibility tree, and reports what it drew to the tests where they watch
+// (ui/seen_widgets.h).
 
 #include <imgui.h>
 
@@ -22,25 +23,6 @@ inline constexpr ImU32 success_green = IM_COL32(108, 196, 155, 255);
 inline constexpr ImU32 warning_amber = IM_COL32(226, 178, 84, 255);
 inline constexpr ImU32 error_red = IM_COL32(232, 108, 108, 255);
 
-// --- What tests see --------------------------------------------------------------------------
-
-enum class WidgetKind { label, button, small_button, text_field, checkbox };
-
-struct SeenWidget {
-    WidgetKind kind = WidgetKind::label;
-    std::string text;      // the visible text; a text field's current value
-    std::string hint;      // a text field's hint text
-    bool checked = false;  // a checkbox's state after this frame
-    ImVec2 min, max;       // screen rectangle
-    ImGuiID id = 0;        // ImGui's item id (0 for labels)
-    ImU32 color = 0;       // a label's text colour
-    float font_size = 0.0f;
-    const ImFont* font = nullptr;  // the face its text is drawn in
-};
-
-// Set by tests only; every helper appends what it lays out while it is set.
-inline std::vector<SeenWidget>* widget_observer = nullptr;
-
 // --- Widgets at the cursor -------------------------------------------------------------------
 
 // The size a label takes in the given font.
@@ -53,6 +35,8 @@ void measured_label(std::string_view text, ImFont* font, ImU32 color, ImVec2 siz
 
 ImVec2 button_padding();
 ImVec2 button_size(std::string_view text);
+// A button's height, whatever its text says.
+float button_height();
 // `stable_id`, for a button whose text changes: its ImGui id, so that it stays the same control
 // (for the keyboard's focus and screen readers) whatever it shows.
 bool button(const char* text, const char* stable_id = nullptr);

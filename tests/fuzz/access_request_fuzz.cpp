@@ -88,9 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     app.last_autosave = 1e300;  // no automatic save: what is checked is the list in memory
     // Ids repeat, as in a hand-edited file; every title differs, so a title tells its record.
     for (int i = 0; i < 40; ++i)
-        app.items.push_back({static_cast<std::uint64_t>(i % 3), "\x02запись " + std::to_string(i)});
+        app.session.document.items.push_back(
+            {static_cast<std::uint64_t>(i % 3), "\x02запись " + std::to_string(i)});
     std::map<store::RecordKey, std::set<std::string>> allowed;  // by record: what its title may be
-    for (const store::Item& item : app.items)
+    for (const store::Item& item : app.session.document.items)
         allowed[item.key].insert(item.title);
     std::set<std::string> sent_to_input;  // texts for the input row, of which an add makes a record
     int serial = 0;
@@ -112,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const int parent = node.parent;
                 if (parent >= 0 && tree.nodes[static_cast<std::size_t>(parent)].role == Role::list_item) {
                     const std::string& title = tree.nodes[static_cast<std::size_t>(parent)].name;
-                    for (const store::Item& item : app.items)
+                    for (const store::Item& item : app.session.document.items)
                         if (item.title == title)
                             allowed[item.key].insert(text);
                 } else {
@@ -142,13 +143,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             case 5:
                 // The user deletes a record between a request and the frame that carries it out.
-                if (!app.items.empty())
+                if (const std::vector<store::Item>& items = app.session.document.items; !items.empty())
                     store::delete_record(
-                        app,
-                        app.items[input.ConsumeIntegralInRange<std::size_t>(0, app.items.size() - 1)].key);
+                        app.session,
+                        items[input.ConsumeIntegralInRange<std::size_t>(0, items.size() - 1)].key);
                 break;
             case 6:
-                (void)(input.ConsumeBool() ? store::undo(app) : store::redo(app));
+                (void)(input.ConsumeBool() ? store::undo(app.session) : store::redo(app.session));
                 break;
             case 7:
                 break;
@@ -158,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::unordered_set<std::uint64_t> keys;
         for (const AccessNode& each : ui::access_tree().nodes)
             check(keys.insert(each.key).second, "no two nodes share a key");
-        for (const store::Item& item : app.items) {
+        for (const store::Item& item : app.session.document.items) {
             check(client_text_acceptable(item.title), "a title is valid UTF-8 without NUL");
             auto found = allowed.find(item.key);
             if (found == allowed.end()) {

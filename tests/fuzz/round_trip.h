@@ -36,26 +36,18 @@ inline std::string round_trip_fault(std::string_view text) {
     }
     if (!first)
         return {};
-    App app;
-    app.schema = first->schema;
-    app.next_id = first->next_id;
-    app.items = first->items;
-    app.dark = first->dark;
-    const std::string written = store::serialize_envelope(app);
-    if (store::envelope_text_size(app) != written.size() || !store::envelope_text_fits(app, written.size()) ||
-        store::envelope_text_fits(app, written.size() - 1))
+    const store::DataEnvelope& document = *first;
+    const std::string written = store::serialize_envelope(document);
+    if (store::envelope_text_size(document) != written.size() ||
+        !store::envelope_text_fits(document, written.size()) ||
+        store::envelope_text_fits(document, written.size() - 1))
         return "the size the save checks is not the written text's";
     const Result<store::DataEnvelope> second = parse_envelope(written);
     if (!second)
         return "the written text is refused: " + second.error();
     if (!(*second == *first))
         return "the written text reads as another document";
-    App again;
-    again.schema = second->schema;
-    again.next_id = second->next_id;
-    again.items = second->items;
-    again.dark = second->dark;
-    if (store::serialize_envelope(again) != written)
+    if (store::serialize_envelope(*second) != written)
         return "written twice, the texts differ";
     return {};
 }

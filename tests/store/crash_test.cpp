@@ -21,23 +21,20 @@ class Crash : public TempFolder {
 };
 
 TEST_F(Crash, AtEveryCallOfASaveTheDataFileIsTheOldOrTheNewText) {
-    App app;
-    for (const char* title : {"первая", "вторая"}) {
-        app.new_title = title;
-        add_record(app);
-    }
-    ASSERT_TRUE(write_data_file(app, data()));
-    ASSERT_TRUE(write_data_file(app, data()));  // and a backup
+    Session session;
+    for (const char* title : {"первая", "вторая"})
+        add_record(session, title);
+    ASSERT_TRUE(write_data_file(session, data()).saved());
+    ASSERT_TRUE(write_data_file(session, data()).saved());  // and a backup
 
     int crash_at = 1;
     for (;; ++crash_at) {
         ASSERT_LT(crash_at, 200) << "the save never ended";
         const std::string before = read_bytes(data());
-        App next = load_app(data());
-        ASSERT_EQ(next.error_text, "");
-        next.new_title = "запись " + std::to_string(next.items.size() + 1);
-        add_record(next);
-        const std::string after_save = serialize_envelope(next);
+        Loaded next = load_session(data());
+        ASSERT_FALSE(next.unloaded);
+        add_record(next.session, "запись " + std::to_string(next.session.document.items.size() + 1));
+        const std::string after_save = serialize_envelope(next.session.document);
 
         const ChildEnd end = run_child(child, {"save", folder.string(), std::to_string(crash_at)});
         ASSERT_TRUE(end.started) << child;
@@ -47,9 +44,9 @@ TEST_F(Crash, AtEveryCallOfASaveTheDataFileIsTheOldOrTheNewText) {
             EXPECT_TRUE(parse_envelope(read_bytes(folder / "app_data.json.bak")))
                 << "backup not whole after a kill at call " << crash_at;
         }
-        const App started = load_app(data());
-        EXPECT_EQ(started.error_text, "") << "killed at call " << crash_at;
-        EXPECT_EQ(serialize_envelope(started), now);
+        const Loaded started = load_session(data());
+        EXPECT_FALSE(started.unloaded) << "killed at call " << crash_at;
+        EXPECT_EQ(serialize_envelope(started.session.document), now);
         if (!end.killed) {
             EXPECT_EQ(end.status, 0);
             EXPECT_EQ(now, after_save);
@@ -89,17 +86,15 @@ TEST_F(Crash, AtEveryCallOfAStartARefusedFileStaysWhole) {
 // Two stop requests from outside while a save writes its temporary file: the second one ends the
 // process as its signal does, but only once the save is over, so that no part of a file is left.
 TEST_F(Crash, ASecondStopRequestWaitsForTheSaveUnderWay) {
-    App app;
-    app.new_title = "первая";
-    add_record(app);
-    ASSERT_TRUE(write_data_file(app, data()));
-    app.new_title = "запись 2";
-    add_record(app);
+    Session session;
+    add_record(session, "первая");
+    ASSERT_TRUE(write_data_file(session, data()).saved());
+    add_record(session, "запись 2");
 
     const ChildEnd end = run_child(child, {"save-stopped", folder.string()});
     ASSERT_TRUE(end.started);
     EXPECT_EQ(end.signal, SIGTERM);
-    EXPECT_EQ(read_bytes(data()), serialize_envelope(app));
+    EXPECT_EQ(read_bytes(data()), serialize_envelope(session.document));
     EXPECT_FALSE(fs::exists(folder / "app_data.json.tmp"));
 }
 #endif

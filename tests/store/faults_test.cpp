@@ -16,6 +16,7 @@
 #include "platform/system.h"
 #include "store/store.h"
 #include "temp_folder.h"
+#include "ui/words.h"
 
 namespace store {
 
@@ -205,13 +206,16 @@ class Faults : public TempFolder, public ::testing::WithParamInterface<Case> {
         TempFolder::TearDown();
     }
 
-    static App with_titles(int count, const std::string& title) {
-        App app;
-        for (int i = 0; i < count; ++i) {
-            app.new_title = title + " " + std::to_string(i);
-            add_record(app);
-        }
-        return app;
+    static Session with_titles(int count, const std::string& title) {
+        Session session;
+        for (int i = 0; i < count; ++i)
+            add_record(session, title + " " + std::to_string(i));
+        return session;
+    }
+
+    // A failed save's message as the window words it.
+    static std::string message_of(const SaveOutcome& saved) {
+        return saved.saved() ? std::string() : ui::save_failure_text(*saved.failure);
     }
 
     // What `holds` means as bytes, or nullopt for no file.
@@ -263,15 +267,15 @@ TEST_P(Faults, OutcomeAndFiles) {
     const fs::path place = row.scene == Scene::save_new_folder ? folder / "new" / "folder" : folder;
     const fs::path data = place / "app_data.json";
     // Enough records for several pieces of the written text, so a later write can fail.
-    const App older_app = with_titles(1, "older");
-    const App old_app = with_titles(2, "old");
-    const App fresh_app = with_titles(15000, "новая запись");
-    older = serialize_envelope(older_app);
-    old = serialize_envelope(old_app);
-    fresh = serialize_envelope(fresh_app);
+    const Session older_app = with_titles(1, "older");
+    const Session old_app = with_titles(2, "old");
+    const Session fresh_app = with_titles(15000, "новая запись");
+    older = serialize_envelope(older_app.document);
+    old = serialize_envelope(old_app.document);
+    fresh = serialize_envelope(fresh_app.document);
     if (row.scene != Scene::save_new_folder) {
-        ASSERT_TRUE(write_data_file(older_app, data));
-        ASSERT_TRUE(write_data_file(old_app, data));
+        ASSERT_TRUE(write_data_file(older_app, data).saved());
+        ASSERT_TRUE(write_data_file(old_app, data).saved());
     }
 
     const int nth = nth_call(row);
@@ -281,15 +285,17 @@ TEST_P(Faults, OutcomeAndFiles) {
         plan.push_back({FileCall::link, 1, 1000, *code_of(Error::access)});
     platform::set_fault_plan(plan);
     if (row.scene == Scene::start) {
-        const App app = load_app(data);
+        const Loaded loaded = load_session(data);
         platform::set_fault_plan({});
+        const Session& app = loaded.session;
+        const std::string said = loaded.unloaded ? ui::start_problem_text(*loaded.unloaded) : std::string();
         if (repeated) {
-            EXPECT_EQ(app.items, old_app.items);
-            EXPECT_EQ(app.error_text, "");
+            EXPECT_EQ(app.document.items, old_app.document.items);
+            EXPECT_EQ(said, "");
             EXPECT_EQ(contents(place / "app_data.json.bak"), older);  // a start writes nothing
             return;
         }
-        EXPECT_TRUE(app.items.empty());
+        EXPECT_TRUE(app.document.items.empty());
         // Kept under its own name; whole, and still there after saves. A copy where the file can
         // be read for one; else the same file, under a second name, and said so.
         const std::string problem =
@@ -298,25 +304,25 @@ TEST_P(Faults, OutcomeAndFiles) {
                                      ? problem + "; его копия сохранена как "
                                      : problem + "; копию сделать не удалось (" +
                                            platform::os_error_text(*code) + "), у него теперь второе имя ";
-        ASSERT_TRUE(app.error_text.starts_with(head + "app_data.json.rejected-")) << app.error_text;
+        ASSERT_TRUE(said.starts_with(head + "app_data.json.rejected-")) << said;
         const std::string kept_name =
-            app.error_text.substr(head.size(), app.error_text.find_first_of(" ;", head.size()) - head.size());
+            said.substr(head.size(), said.find_first_of(" ;", head.size()) - head.size());
         const fs::path kept = place / kept_name;
         // The backup of the earlier saves is the last list that was loaded: the saves of this run
         // leave it, and the line says where it is.
         const std::string backup_kept = "; прежняя резервная копия сохранена как app_data.json.bak";
-        ASSERT_TRUE(app.error_text.ends_with(backup_kept)) << app.error_text;
-        EXPECT_EQ(app.error_text.substr(0, app.error_text.size() - backup_kept.size())
-                      .ends_with(" (это тот же файл, а не копия)"),
-                  row.ends == Ends::kept_second_name);
+        ASSERT_TRUE(said.ends_with(backup_kept)) << said;
+        EXPECT_EQ(
+            said.substr(0, said.size() - backup_kept.size()).ends_with(" (это тот же файл, а не копия)"),
+            row.ends == Ends::kept_second_name);
         EXPECT_EQ(platform::file_identity(kept)->same_file(*platform::file_identity(data)),
                   row.ends == Ends::kept_second_name);
         EXPECT_FALSE(fs::exists(place / "app_data.json.rejected.tmp"));
-        // Saves of the App this start made, with the user's changes.
+        // Saves of the session this start made, with the user's changes.
         for (const char* title : {"a", "b"}) {
-            App changed = app;
-            changed.items = with_titles(1, title).items;
-            ASSERT_TRUE(write_data_file(changed, data));
+            Session changed = app;
+            changed.document.items = with_titles(1, title).document.items;
+            ASSERT_TRUE(write_data_file(changed, data).saved());
         }
         EXPECT_EQ(contents(kept), old);
         EXPECT_EQ(contents(place / "app_data.json.bak"), older);
@@ -329,13 +335,14 @@ TEST_P(Faults, OutcomeAndFiles) {
     ASSERT_GE(calls, nth) << "the call to fail never came";
 
     if (repeated || row.ends != Ends::failed) {
-        ASSERT_TRUE(saved) << saved.error();
+        ASSERT_TRUE(saved.saved()) << message_of(saved);
         if (row.ends == Ends::saved_not_durable && !repeated) {
-            EXPECT_EQ(saved->not_durable, "запись папки на диск не удалась (" +
-                                              platform::os_error_text(*code) +
-                                              "): при сбое питания может вернуться прежний файл");
+            ASSERT_TRUE(saved.not_durable);
+            EXPECT_EQ(ui::not_durable_text(*saved.not_durable),
+                      "запись папки на диск не удалась (" + platform::os_error_text(*code) +
+                          "): при сбое питания может вернуться прежний файл");
         } else {
-            EXPECT_EQ(saved->not_durable, std::nullopt);
+            EXPECT_EQ(saved.not_durable, std::nullopt);
         }
         EXPECT_EQ(contents(data), fresh);
         EXPECT_EQ(contents(place / "app_data.json.tmp"), std::nullopt);
@@ -343,8 +350,8 @@ TEST_P(Faults, OutcomeAndFiles) {
             row.scene == Scene::save_new_folder ? Holds::absent : (repeated ? Holds::old : row.backup);
         EXPECT_EQ(contents(place / "app_data.json.bak"), expected(backup));
     } else {
-        ASSERT_FALSE(saved);
-        EXPECT_EQ(saved.error(), row.prefix + platform::os_error_text(*code));
+        ASSERT_FALSE(saved.saved());
+        EXPECT_EQ(message_of(saved), row.prefix + platform::os_error_text(*code));
         EXPECT_EQ(contents(data), expected(row.data));
         EXPECT_EQ(contents(place / "app_data.json.tmp"), expected(row.temporary));
         EXPECT_EQ(contents(place / "app_data.json.bak"), expected(row.backup));
@@ -355,15 +362,15 @@ TEST_P(Faults, OutcomeAndFiles) {
             platform::set_fault_plan(plan);
             const auto again = write_data_file(fresh_app, data);
             platform::set_fault_plan({});
-            ASSERT_FALSE(again);
-            EXPECT_EQ(again.error(), saved.error());
+            ASSERT_FALSE(again.saved());
+            EXPECT_EQ(message_of(again), message_of(saved));
             EXPECT_EQ(all_three(place), files);
         }
     }
     EXPECT_FALSE(fs::exists(place / "app_data.json.bak.tmp"));
 
     // The next save, with the disk mended, puts everything right.
-    ASSERT_TRUE(write_data_file(fresh_app, data));
+    ASSERT_TRUE(write_data_file(fresh_app, data).saved());
     EXPECT_EQ(contents(data), fresh);
     EXPECT_EQ(contents(place / "app_data.json.tmp"), std::nullopt);
 }

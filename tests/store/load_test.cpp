@@ -16,6 +16,7 @@
 #include "platform/system.h"
 #include "store/store.h"
 #include "temp_folder.h"
+#include "ui/words.h"
 
 namespace store {
 
@@ -40,20 +41,30 @@ class Load : public TempFolder {
         return found;
     }
 
-    static void expect_default_state(const App& app) {
-        EXPECT_TRUE(app.items.empty());
-        EXPECT_EQ(app.next_id, 1u);
-        EXPECT_EQ(app.schema, current_schema);
-        EXPECT_TRUE(app.dark);
-        EXPECT_FALSE(app.dirty);
-        EXPECT_FALSE(app.notice);
+    // What a start makes of the data file, with the error line the window shows for it.
+    struct Started {
+        Session session;
+        std::string said;  // empty for none
+    };
+    static Started start() {
+        Loaded loaded = load_session();
+        return {std::move(loaded.session),
+                loaded.unloaded ? ui::start_problem_text(*loaded.unloaded) : std::string()};
+    }
+
+    static void expect_default_state(const Started& app) {
+        EXPECT_TRUE(app.session.document.items.empty());
+        EXPECT_EQ(app.session.document.next_id, 1u);
+        EXPECT_EQ(app.session.document.schema, current_schema);
+        EXPECT_TRUE(app.session.document.dark);
+        EXPECT_FALSE(app.session.dirty);
     }
 };
 
 TEST_F(Load, MissingFileGivesTheDefaultStateSilently) {
-    const App app = load_app();
+    const Started app = start();
     expect_default_state(app);
-    EXPECT_EQ(app.error_text, "");
+    EXPECT_EQ(app.said, "");
     EXPECT_TRUE(fs::is_empty(folder));
 }
 
@@ -61,22 +72,22 @@ TEST_F(Load, ReadsTheFileAndWritesItsSchemaBack) {
     write_bytes(
         data(),
         "{\"schema\":7,\"next_id\":3,\"items\":[[2,\"b\"],{\"id\":9,\"title\":\"a\"}],\"dark\":false}");
-    App app = load_app();
-    EXPECT_EQ(app.error_text, "");
-    EXPECT_EQ(app.schema, 7u);
-    EXPECT_EQ(app.next_id, 3u);  // below an id present: taken as it is
-    EXPECT_EQ(app.items, (std::vector<Item>{{2, "b"}, {9, "a"}}));
-    EXPECT_FALSE(app.dark);
-    EXPECT_FALSE(app.dirty);
+    Started app = start();
+    EXPECT_EQ(app.said, "");
+    EXPECT_EQ(app.session.document.schema, 7u);
+    EXPECT_EQ(app.session.document.next_id, 3u);  // below an id present: taken as it is
+    EXPECT_EQ(app.session.document.items, (std::vector<Item>{{2, "b"}, {9, "a"}}));
+    EXPECT_FALSE(app.session.document.dark);
+    EXPECT_FALSE(app.session.dirty);
 
-    ASSERT_TRUE(write_data_file(app));
+    ASSERT_TRUE(write_data_file(app.session).saved());
     EXPECT_NE(read_bytes(data()).find("\"schema\": 7,"), std::string::npos);
 }
 
 // A long list arrives in many pieces of the file; a title, a name or a UTF-8 sequence cut by a
 // piece's end reads as a whole. A fault at the very end is still a refusal.
 TEST_F(Load, LongFileIsReadWholeInPieces) {
-    App written;
+    DataEnvelope written;
     for (std::uint64_t id = 1; id <= 20000; ++id) {
         written.items.push_back(
             {id, (id % 3 == 0 ? "задача — \"номер\" " : "task\tnumber ") + std::to_string(id)});
@@ -86,16 +97,16 @@ TEST_F(Load, LongFileIsReadWholeInPieces) {
     const std::string text = serialize_envelope(written);
     ASSERT_GT(text.size(), std::size_t{1} << 20);
     write_bytes(data(), text);
-    const App app = load_app();
-    EXPECT_EQ(app.error_text, "");
-    EXPECT_EQ(app.items, written.items);
-    EXPECT_EQ(app.next_id, 20001u);
-    EXPECT_FALSE(app.dark);
+    const Started app = start();
+    EXPECT_EQ(app.said, "");
+    EXPECT_EQ(app.session.document.items, written.items);
+    EXPECT_EQ(app.session.document.next_id, 20001u);
+    EXPECT_FALSE(app.session.document.dark);
 
     write_bytes(data(), text + ",");
-    const App refused = load_app();
+    const Started refused = start();
     expect_default_state(refused);
-    EXPECT_TRUE(refused.error_text.starts_with("Файл данных не прочитан")) << refused.error_text;
+    EXPECT_TRUE(refused.said.starts_with("Файл данных не прочитан")) << refused.said;
     ASSERT_EQ(rejected_copies().size(), 1u);
     EXPECT_EQ(read_bytes(rejected_copies()[0]), text + ",");
 }
@@ -118,18 +129,17 @@ TEST_F(Load, WhatIsNoRegularFileIsReportedAndNeverRead) {
         fs::remove_all(folder);
         fs::create_directories(folder);
         odd.make(data());
-        App app = load_app();
-        EXPECT_TRUE(app.items.empty());
-        EXPECT_EQ(app.error_text,
+        Started app = start();
+        EXPECT_TRUE(app.session.document.items.empty());
+        EXPECT_EQ(app.said,
                   "На месте файла данных не обычный файл, он не прочитан: " + platform::display_path(data()));
         EXPECT_TRUE(rejected_copies().empty());
 
-        app.new_title = "x";
-        add_record(app);
-        auto saved = write_data_file(app);
-        EXPECT_EQ(saved.ok(), odd.saves) << (saved ? "" : saved.error());
+        add_record(app.session, "x");
+        const SaveOutcome saved = write_data_file(app.session);
+        EXPECT_EQ(saved.saved(), odd.saves) << (saved.saved() ? "" : ui::save_failure_text(*saved.failure));
         if (odd.saves)
-            EXPECT_EQ(read_bytes(data()), serialize_envelope(app));
+            EXPECT_EQ(read_bytes(data()), serialize_envelope(app.session.document));
     }
 }
 
@@ -139,14 +149,14 @@ TEST_F(Load, RefusedFileIsKeptOnceUnderANameNoSaveTouches) {
     const std::string legacy = "{\"schema\":1,\"next_id\":2,\"items\":[[1,\"caf\xE9\"]]}";  // not UTF-8
     write_bytes(data(), legacy);
 
-    const App first = load_app();
+    const Started first = start();
     expect_default_state(first);
     auto copies = rejected_copies();
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(read_bytes(copies[0]), legacy);
     EXPECT_EQ(read_bytes(data()), legacy);  // left as it was until a save
-    EXPECT_EQ(first.error_text, "Файл данных не прочитан; его копия сохранена как " +
-                                    platform::display_path(copies[0].filename()));
+    EXPECT_EQ(first.said, "Файл данных не прочитан; его копия сохранена как " +
+                              platform::display_path(copies[0].filename()));
     // A file of its own: what is written into the data file in place (an editor, a redirection)
     // does not reach it.
     EXPECT_FALSE(platform::file_identity(copies[0])->same_file(*platform::file_identity(data())));
@@ -159,28 +169,28 @@ TEST_F(Load, RefusedFileIsKeptOnceUnderANameNoSaveTouches) {
     EXPECT_FALSE(fs::exists(folder / "app_data.json.rejected.tmp"));
 
     // Again: the same file, no second copy.
-    EXPECT_EQ(load_app().error_text, first.error_text);
+    EXPECT_EQ(start().said, first.said);
     EXPECT_EQ(rejected_copies().size(), 1u);
 
     // The same bytes in a new file (copied back by hand, say): still no second copy.
     fs::remove(data());
     write_bytes(data(), legacy);
-    EXPECT_EQ(load_app().error_text, first.error_text);
+    EXPECT_EQ(start().said, first.said);
     EXPECT_EQ(rejected_copies().size(), 1u);
 
     // Other refused bytes are another file to keep.
     const std::string other = legacy + "]";
     write_bytes(data(), other);
-    const App second = load_app();
-    EXPECT_NE(second.error_text, first.error_text);
+    const Started second = start();
+    EXPECT_NE(second.said, first.said);
     copies = rejected_copies();
     ASSERT_EQ(copies.size(), 2u);
 
     // Saves replace the data file and its backup; the copies stay.
-    ASSERT_TRUE(write_data_file(second));
-    ASSERT_TRUE(write_data_file(second));
-    ASSERT_TRUE(write_data_file(second));
-    EXPECT_EQ(read_bytes(data()), serialize_envelope(second));
+    ASSERT_TRUE(write_data_file(second.session).saved());
+    ASSERT_TRUE(write_data_file(second.session).saved());
+    ASSERT_TRUE(write_data_file(second.session).saved());
+    EXPECT_EQ(read_bytes(data()), serialize_envelope(second.session.document));
     EXPECT_EQ(read_bytes(copies[0]).size() + read_bytes(copies[1]).size(), legacy.size() + other.size());
     for (const fs::path& copy : copies) {
         const std::string kept = read_bytes(copy);
@@ -195,13 +205,13 @@ TEST_F(Load, HugeFileIsRefusedUnreadAndKept) {
         create << "{";
     }
     fs::resize_file(data(), std::uintmax_t{600} << 20);  // sparse: no disk space taken
-    const App app = load_app();
+    const Started app = start();
     expect_default_state(app);
     ASSERT_EQ(rejected_copies().size(), 1u);
-    EXPECT_EQ(app.error_text, "Файл данных больше 512 МБ и не прочитан; его копия сохранена как " +
-                                  platform::display_path(rejected_copies()[0].filename()));
+    EXPECT_EQ(app.said, "Файл данных больше 512 МБ и не прочитан; его копия сохранена как " +
+                            platform::display_path(rejected_copies()[0].filename()));
     EXPECT_EQ(fs::file_size(rejected_copies()[0]), std::uintmax_t{600} << 20);
-    EXPECT_EQ(load_app().error_text, app.error_text);  // kept once
+    EXPECT_EQ(start().said, app.said);  // kept once
 }
 
 // How the file is kept where the file system refuses what comes first: a copy of its own, else a
@@ -220,7 +230,7 @@ TEST_F(Load, RefusedFileIsKeptByWhatTheFileSystemAllows) {
     const platform::FaultRule no_rename{FileCall::rename, 1, 1000, denied};
     auto start_with = [](std::vector<platform::FaultRule> faults) {
         platform::set_fault_plan(std::move(faults));
-        App app = load_app();
+        Started app = start();
         platform::set_fault_plan({});
         return app;
     };
@@ -231,21 +241,21 @@ TEST_F(Load, RefusedFileIsKeptByWhatTheFileSystemAllows) {
 
     // No copy (no room, say): a second name, which is no copy, and said so. The next start finds it.
     write_bytes(data(), refused);
-    App app = start_with({no_copy});
+    Started app = start_with({no_copy});
     ASSERT_EQ(rejected_copies().size(), 1u);
-    EXPECT_EQ(app.error_text, "Файл данных не прочитан; копию сделать не удалось (" +
-                                  platform::os_error_text(denied) + "), у него теперь второе имя " +
-                                  kept_name() + " (это тот же файл, а не копия)");
+    EXPECT_EQ(app.said, "Файл данных не прочитан; копию сделать не удалось (" +
+                            platform::os_error_text(denied) + "), у него теперь второе имя " + kept_name() +
+                            " (это тот же файл, а не копия)");
     EXPECT_TRUE(same_file(data(), rejected_copies()[0]));
-    EXPECT_EQ(load_app().error_text, "Файл данных не прочитан; у него уже есть второе имя " + kept_name() +
-                                         " (это тот же файл, а не копия)");
+    EXPECT_EQ(start().said, "Файл данных не прочитан; у него уже есть второе имя " + kept_name() +
+                                " (это тот же файл, а не копия)");
     EXPECT_EQ(rejected_copies().size(), 1u);
 
     // Nor a second name: moved aside, so that the start finds no data file.
     fs::remove(rejected_copies()[0]);
     app = start_with({no_copy, no_link});
     ASSERT_EQ(rejected_copies().size(), 1u);
-    EXPECT_EQ(app.error_text, "Файл данных не прочитан; он перенесён в " + kept_name());
+    EXPECT_EQ(app.said, "Файл данных не прочитан; он перенесён в " + kept_name());
     EXPECT_EQ(read_bytes(rejected_copies()[0]), refused);
     EXPECT_FALSE(fs::exists(data()));
 
@@ -254,27 +264,26 @@ TEST_F(Load, RefusedFileIsKeptByWhatTheFileSystemAllows) {
     fs::rename(rejected_copies()[0], data());
     app = start_with({no_copy, no_link, no_rename});
     EXPECT_TRUE(rejected_copies().empty());
-    EXPECT_EQ(app.error_text, "Файл данных не прочитан; отложить его не удалось (" +
-                                  platform::os_error_text(denied) + "), сохранение его не заменит");
-    app.new_title = "новая";
-    add_record(app);
+    EXPECT_EQ(app.said, "Файл данных не прочитан; отложить его не удалось (" +
+                            platform::os_error_text(denied) + "), сохранение его не заменит");
+    add_record(app.session, "новая");
     for (int save = 0; save < 2; ++save) {
-        auto saved = write_data_file(app);
-        ASSERT_FALSE(saved);
-        EXPECT_EQ(saved.error(),
+        const SaveOutcome saved = write_data_file(app.session);
+        ASSERT_FALSE(saved.saved());
+        EXPECT_EQ(ui::save_failure_text(*saved.failure),
                   "замена файла: прежний файл данных не прочитан и не отложен, он останется как есть");
         EXPECT_EQ(read_bytes(data()), refused);
-        EXPECT_EQ(read_bytes(folder / "app_data.json.tmp"), serialize_envelope(app));
+        EXPECT_EQ(read_bytes(folder / "app_data.json.tmp"), serialize_envelope(app.session.document));
     }
     EXPECT_FALSE(fs::exists(folder / "app_data.json.rejected.tmp"));
 }
 
 TEST_F(Load, ByteOrderMarkFileIsRefusedAndKept) {
-    const std::string text = "\xEF\xBB\xBF" + serialize_envelope(App{});
+    const std::string text = "\xEF\xBB\xBF" + serialize_envelope(DataEnvelope{});
     write_bytes(data(), text);
-    const App app = load_app();
+    const Started app = start();
     expect_default_state(app);
-    EXPECT_TRUE(app.error_text.starts_with("Файл данных не прочитан")) << app.error_text;
+    EXPECT_TRUE(app.said.starts_with("Файл данных не прочитан")) << app.said;
     ASSERT_EQ(rejected_copies().size(), 1u);
     EXPECT_EQ(read_bytes(rejected_copies()[0]), text);
 }
@@ -283,9 +292,9 @@ TEST_F(Load, ByteOrderMarkFileIsRefusedAndKept) {
 TEST_F(Load, EmptyOrBlankFileStartsAsWithNoFile) {
     for (const std::string text : {"", " \r\n\t"}) {
         write_bytes(data(), text);
-        const App app = load_app();
+        const Started app = start();
         expect_default_state(app);
-        EXPECT_EQ(app.error_text, "");
+        EXPECT_EQ(app.said, "");
     }
     EXPECT_TRUE(rejected_copies().empty());
 }
@@ -294,7 +303,7 @@ TEST_F(Load, EmptyOrBlankFileStartsAsWithNoFile) {
 // earlier run: that backup may be the only whole list left. No save of this run replaces it, and
 // the status bar's error line says where it is. The refused bytes themselves are kept aside.
 TEST_F(Load, AnEarlierBackupOutlivesEverySaveOfARunThatCouldNotLoadTheFile) {
-    App earlier;
+    DataEnvelope earlier;
     for (std::uint64_t id = 1; id <= 300; ++id)
         earlier.items.push_back({id, "запись " + std::to_string(id)});
     earlier.next_id = 301;
@@ -316,16 +325,15 @@ TEST_F(Load, AnEarlierBackupOutlivesEverySaveOfARunThatCouldNotLoadTheFile) {
         write_bytes(data(), c.data_file);
         write_bytes(backup, backup_text);
 
-        App app = load_app();
+        Started app = start();
         expect_default_state(app);
-        EXPECT_TRUE(app.error_text.starts_with(c.message_start)) << app.error_text;
-        EXPECT_TRUE(app.error_text.ends_with("; прежняя резервная копия сохранена как app_data.json.bak"))
-            << app.error_text;
-        app.new_title = "новая";
-        add_record(app);
+        EXPECT_TRUE(app.said.starts_with(c.message_start)) << app.said;
+        EXPECT_TRUE(app.said.ends_with("; прежняя резервная копия сохранена как app_data.json.bak"))
+            << app.said;
+        add_record(app.session, "новая");
         for (int save = 0; save < 3; ++save) {
-            ASSERT_TRUE(write_data_file(app));
-            EXPECT_EQ(read_bytes(data()), serialize_envelope(app));
+            ASSERT_TRUE(write_data_file(app.session).saved());
+            EXPECT_EQ(read_bytes(data()), serialize_envelope(app.session.document));
             EXPECT_EQ(read_bytes(backup), backup_text);
         }
     }
@@ -333,14 +341,14 @@ TEST_F(Load, AnEarlierBackupOutlivesEverySaveOfARunThatCouldNotLoadTheFile) {
     // A file that was loaded is backed up as always; a missing one leaves the backup alone and
     // says nothing.
     fs::remove(data());
-    App fresh = load_app();
-    EXPECT_EQ(fresh.error_text, "");
-    ASSERT_TRUE(write_data_file(fresh));
+    Started fresh = start();
+    EXPECT_EQ(fresh.said, "");
+    ASSERT_TRUE(write_data_file(fresh.session).saved());
     EXPECT_EQ(read_bytes(backup), backup_text);
-    App loaded = load_app();
-    EXPECT_EQ(loaded.error_text, "");
-    ASSERT_TRUE(write_data_file(loaded));
-    EXPECT_EQ(read_bytes(backup), serialize_envelope(fresh));
+    Started loaded = start();
+    EXPECT_EQ(loaded.said, "");
+    ASSERT_TRUE(write_data_file(loaded.session).saved());
+    EXPECT_EQ(read_bytes(backup), serialize_envelope(fresh.session.document));
 }
 
 #ifndef _WIN32
@@ -348,18 +356,18 @@ TEST_F(Load, AnEarlierBackupOutlivesEverySaveOfARunThatCouldNotLoadTheFile) {
 TEST_F(Load, FileThatCannotBeReadIsReported) {
     if (geteuid() == 0)
         GTEST_SKIP() << "root reads every file";
-    write_bytes(data(), serialize_envelope(App{}));
+    write_bytes(data(), serialize_envelope(DataEnvelope{}));
     fs::permissions(data(), fs::perms::none);
-    const App app = load_app();
+    const Started app = start();
     expect_default_state(app);
     ASSERT_EQ(rejected_copies().size(), 1u);
-    EXPECT_EQ(app.error_text, "Файл данных не удалось прочитать (" + platform::os_error_text(EACCES) +
-                                  "); его копия сохранена как " +
-                                  platform::display_path(rejected_copies()[0].filename()));
-    ASSERT_TRUE(write_data_file(app));
-    ASSERT_TRUE(write_data_file(app));
+    EXPECT_EQ(app.said, "Файл данных не удалось прочитать (" + platform::os_error_text(EACCES) +
+                            "); его копия сохранена как " +
+                            platform::display_path(rejected_copies()[0].filename()));
+    ASSERT_TRUE(write_data_file(app.session).saved());
+    ASSERT_TRUE(write_data_file(app.session).saved());
     fs::permissions(rejected_copies()[0], fs::perms::owner_read);
-    EXPECT_EQ(read_bytes(rejected_copies()[0]), serialize_envelope(App{}));
+    EXPECT_EQ(read_bytes(rejected_copies()[0]), serialize_envelope(DataEnvelope{}));
 }
 #endif
 

@@ -57,29 +57,29 @@ Result<std::uint64_t> read_unsigned(element value, std::uint64_t max, const char
 constexpr std::uint64_t max_u64 = std::numeric_limits<std::uint64_t>::max();
 constexpr std::uint64_t max_u32 = std::numeric_limits<std::uint32_t>::max();
 
-// A record's members, in the order of its array form, each read into the record.
-struct RecordMember {
-    std::string_view name;
-    Result<void> (*read)(element value, Item& item, Walk& walk);
-};
-constexpr RecordMember record_members[] = {
-    {"id",
-     [](element value, Item& item, Walk& walk) -> Result<void> {
-         auto id = read_unsigned(value, max_u64, "\"id\"", walk);
-         if (!id)
-             return Failure{id.error()};
-         item.id = *id;
-         return {};
-     }},
-    {"title",
-     [](element value, Item& item, Walk&) -> Result<void> {
-         std::string_view title;
-         if (value.get_string().get(title) != simdjson::SUCCESS)
-             return refused("\"title\" is not a string");
-         item.title = title;
-         return {};
-     }},
-};
+// One member of a record (store::record_members), read by its kind into the record.
+Result<void> read_member(const RecordMember& member, element value, Item& item, Walk& walk) {
+    const std::string quoted = "\"" + std::string(member.name) + "\"";
+    if (member.number != nullptr) {
+        auto number = read_unsigned(value, max_u64, quoted.c_str(), walk);
+        if (!number)
+            return Failure{number.error()};
+        item.*member.number = *number;
+        return {};
+    }
+    if (member.text != nullptr) {
+        std::string_view text;
+        if (value.get_string().get(text) != simdjson::SUCCESS)
+            return refused(quoted + " is not a string");
+        item.*member.text = text;
+        return {};
+    }
+    bool flag = false;
+    if (value.get_bool().get(flag) != simdjson::SUCCESS)
+        return refused(quoted + " is not true or false");
+    item.*member.flag = flag;
+    return {};
+}
 
 Result<Item> read_record(element value, Walk& walk) {
     Item item;
@@ -91,7 +91,7 @@ Result<Item> read_record(element value, Walk& walk) {
                     continue;
                 if (std::exchange(seen[i], true))
                     return refused("\"" + std::string(key) + "\" occurs twice");
-                if (auto read = record_members[i].read(member, item, walk); !read)
+                if (auto read = read_member(record_members[i], member, item, walk); !read)
                     return Failure{read.error()};
             }
         }
@@ -103,7 +103,7 @@ Result<Item> read_record(element value, Walk& walk) {
             return refused("a record array has more elements than a record has members");
         std::size_t i = 0;
         for (const element member : elements)
-            if (auto read = record_members[i++].read(member, item, walk); !read)
+            if (auto read = read_member(record_members[i++], member, item, walk); !read)
                 return Failure{read.error()};
         return item;
     }

@@ -32,20 +32,20 @@
 #include "platform/processes.h"
 #include "platform/single_instance.h"
 #include "store/store.h"
+#include "ui/words.h"
 
 namespace {
 
 int load_add_and_save() {
-    App app = store::load_app();
-    app.new_title = "запись " + std::to_string(app.items.size() + 1);
-    store::add_record(app);
-    auto saved = store::write_data_file(app);
-    if (!saved) {
-        std::fprintf(stderr, "%s\n", saved.error().c_str());
+    store::Session session = store::load_session().session;
+    store::add_record(session, "запись " + std::to_string(session.document.items.size() + 1));
+    const store::SaveOutcome saved = store::write_data_file(session);
+    if (!saved.saved()) {
+        std::fprintf(stderr, "%s\n", ui::save_failure_text(*saved.failure).c_str());
         return 1;
     }
-    if (saved->not_durable)
-        std::fprintf(stderr, "%s\n", saved->not_durable->c_str());
+    if (saved.not_durable)
+        std::fprintf(stderr, "%s\n", ui::not_durable_text(*saved.not_durable).c_str());
     return 0;
 }
 
@@ -97,11 +97,12 @@ int main(int argc, char** argv) {
                 return 65;
         }
 #endif
-        const App app = store::load_app();
+        const store::Loaded loaded = store::load_session();
+        const std::string said = loaded.unloaded ? ui::start_problem_text(*loaded.unloaded) : std::string();
         std::FILE* output = std::fopen(argv[4], "wb");
         if (output == nullptr)
             return 66;
-        std::fprintf(output, "%zu %s\n", app.items.size(), app.error_text.c_str());
+        std::fprintf(output, "%zu %s\n", loaded.session.document.items.size(), said.c_str());
         return std::fclose(output) == 0 ? 0 : 66;
     }
 #ifndef _WIN32

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "access_diff.h"
 #include "frame_harness.h"
 #include "store/store.h"
 
@@ -141,7 +142,7 @@ TEST(AccessTree, ARowKeepsItsKeyWhenARowAboveItGoes) {
 // row and every control apart.
 TEST(AccessTree, NoTwoNodesShareAKeyWhereIdsRepeat) {
     FrameHarness ui;
-    ui.app.items = {{0, "aaa"}, {0, "bbb"}, {0, "ccc"}, {7, "ddd"}, {7, "eee"}};
+    ui.app.session.document.items = {{0, "aaa"}, {0, "bbb"}, {0, "ccc"}, {7, "ddd"}, {7, "eee"}};
     ui.frame();
     std::set<std::uint64_t> keys;
     for (const AccessNode& each : access_tree().nodes)
@@ -156,9 +157,9 @@ TEST(AccessTree, NoTwoNodesShareAKeyWhereIdsRepeat) {
     ASSERT_EQ(zero_fields.size(), 3u);
     ASSERT_TRUE(access_request(zero_fields[1]->key, action_set_text, "второй"));
     ui.frame();
-    EXPECT_EQ(ui.app.items[0].title, "aaa");
-    EXPECT_EQ(ui.app.items[1].title, "второй");
-    EXPECT_EQ(ui.app.items[2].title, "ccc");
+    EXPECT_EQ(ui.app.session.document.items[0].title, "aaa");
+    EXPECT_EQ(ui.app.session.document.items[1].title, "второй");
+    EXPECT_EQ(ui.app.session.document.items[2].title, "ccc");
 }
 
 // What a listener hears between frames: each change once, nothing when nothing changed.
@@ -170,7 +171,7 @@ TEST(AccessEvents, EachChangeOnceAndNothingForAnUnchangedFrame) {
     AccessTree before = access_tree();
     const auto next = [&](const std::function<void()>& act) {
         act();
-        heard = access_changes(before, access_tree());
+        heard = AccessEventCollector::of(before, access_tree());
         before = access_tree();
     };
     const auto has = [&](AccessEventKind kind, std::string_view text) {
@@ -225,10 +226,10 @@ TEST(AccessRequests, APressDoesWhatTheUsersOwnPressDoes) {
     access_request(node(Role::push_button, "Добавить").key, action_press);
     ui.frame();
     ui.frame();
-    ASSERT_EQ(ui.app.items.size(), 3u);
-    EXPECT_EQ(ui.app.items.back().title, "из чтеца");
-    EXPECT_EQ(ui.app.items.back().id, 3u);
-    EXPECT_TRUE(ui.app.dirty);
+    ASSERT_EQ(ui.app.session.document.items.size(), 3u);
+    EXPECT_EQ(ui.app.session.document.items.back().title, "из чтеца");
+    EXPECT_EQ(ui.app.session.document.items.back().id, 3u);
+    EXPECT_TRUE(ui.app.session.dirty);
     EXPECT_EQ(access_focus(), node(Role::entry, "Новая запись").key);  // a press moves no focus
 
     const std::uint64_t first_delete = node(Role::push_button, "Удалить запись «запись 1»").key;
@@ -236,14 +237,14 @@ TEST(AccessRequests, APressDoesWhatTheUsersOwnPressDoes) {
     ui.frame();
     ui.frame();
     ui.frame();
-    ASSERT_EQ(ui.app.items.size(), 2u);
-    EXPECT_EQ(ui.app.items[0].id, 2u);
+    ASSERT_EQ(ui.app.session.document.items.size(), 2u);
+    EXPECT_EQ(ui.app.session.document.items[0].id, 2u);
     // The same request again: its control is gone, and nothing else is pressed.
     access_request(first_delete, action_press);
     access_request(node(Role::label, "Тамбрик").key, action_press);  // a label offers no press
     ui.frame();
     ui.frame();
-    EXPECT_EQ(ui.app.items.size(), 2u);
+    EXPECT_EQ(ui.app.session.document.items.size(), 2u);
 }
 
 // A text from a screen reader arrives as typing would: the input row's text is what "Добавить"
@@ -257,14 +258,14 @@ TEST(AccessRequests, ANewTextIsTypedAsTheUsersOwnAndTheFocusGoesWhereAsked) {
     access_request(node(Role::entry, "Запись 1").key, action_set_text, "новое имя");  // the last one holds
     ui.frame();
     EXPECT_EQ(ui.app.new_title, "от чтеца");
-    EXPECT_EQ(ui.app.items[0].title, "новое имя");
-    EXPECT_TRUE(ui.app.dirty);
+    EXPECT_EQ(ui.app.session.document.items[0].title, "новое имя");
+    EXPECT_TRUE(ui.app.session.dirty);
 
     access_request(node(Role::push_button, "Очистить всё").key, action_focus);
     ui.frame();
     EXPECT_EQ(access_focus(), node(Role::push_button, "Очистить всё").key);
     ui.press(Key::z, mod_ctrl);
-    EXPECT_EQ(ui.app.items[0].title, "запись 1");
+    EXPECT_EQ(ui.app.session.document.items[0].title, "запись 1");
 }
 
 // Any process of the session may ask: what no field can hold as it is, what is no single action,
@@ -294,9 +295,9 @@ TEST(AccessRequests, WhatAClientMayNotAskIsRefusedAndChangesNothing) {
         EXPECT_FALSE(access_request(request.key, request.action, request.text)) << request.name;
     ui.frame();
     ui.frame();
-    EXPECT_EQ(ui.app.items.size(), 1u);
-    EXPECT_EQ(ui.app.items[0].title, "запись 1");
-    EXPECT_FALSE(ui.app.dirty);
+    EXPECT_EQ(ui.app.session.document.items.size(), 1u);
+    EXPECT_EQ(ui.app.session.document.items[0].title, "запись 1");
+    EXPECT_FALSE(ui.app.session.dirty);
 
     // A client that asks faster than the window takes: refused once the queue is full, heard again
     // once a frame has taken it.
@@ -308,7 +309,7 @@ TEST(AccessRequests, WhatAClientMayNotAskIsRefusedAndChangesNothing) {
     ui.frame();
     EXPECT_TRUE(access_request(field, action_set_text, full_text));
     ui.frame();
-    EXPECT_EQ(ui.app.items[0].title, full_text);
+    EXPECT_EQ(ui.app.session.document.items[0].title, full_text);
 }
 
 // A text is for the field that was there when it was asked for: where that row went before the
@@ -319,16 +320,16 @@ TEST(AccessRequests, ATextForARowThatWentIsDroppedNotKeptForItsReturn) {
     make_records(ui.app, 3);
     ui.frame();
     ASSERT_TRUE(access_request(node(Role::entry, "Запись 2").key, action_set_text, "от чтеца"));
-    store::delete_record(ui.app, ui.app.items[1].key);
+    store::delete_record(ui.app.session, ui.app.session.document.items[1].key);
     ui.frame();
     ui.frame();
-    ASSERT_EQ(store::undo(ui.app), store::Step::Kind::remove);
+    ASSERT_EQ(store::undo(ui.app.session), store::Step::Kind::remove);
     for (int i = 0; i < 3; ++i)
         ui.frame();
-    ASSERT_EQ(ui.app.items.size(), 3u);
-    EXPECT_EQ(ui.app.items[1].title, "запись 2");
-    EXPECT_EQ(ui.app.items[0].title, "запись 1");
-    EXPECT_EQ(ui.app.items[2].title, "запись 3");
+    ASSERT_EQ(ui.app.session.document.items.size(), 3u);
+    EXPECT_EQ(ui.app.session.document.items[1].title, "запись 2");
+    EXPECT_EQ(ui.app.session.document.items[0].title, "запись 1");
+    EXPECT_EQ(ui.app.session.document.items[2].title, "запись 3");
 }
 
 // A record's row offers to be scrolled into view, and is; a row scrolled away is no longer in the

@@ -25,7 +25,7 @@ TEST(NextDeadline, NothingPendingMeansNoDeadline) {
 TEST(NextDeadline, DirtyGivesTheFirstMomentTheFrameSaves) {
     for (const double last : {0.0, 0.1, 0.7, 1234.567, 1e6 + 0.3, 86400.0 * 30 + 0.123456789}) {
         App app;
-        app.dirty = true;
+        app.session.dirty = true;
         app.last_autosave = last;
         const double deadline = next_deadline(app, last);
         EXPECT_TRUE(autosave_due(app, deadline)) << last;
@@ -35,7 +35,7 @@ TEST(NextDeadline, DirtyGivesTheFirstMomentTheFrameSaves) {
 
 TEST(NextDeadline, DirtyLongAfterTheLastAttemptIsAlreadyDue) {
     App app;
-    app.dirty = true;
+    app.session.dirty = true;
     app.last_autosave = 2.0;
     EXPECT_LT(next_deadline(app, 100.0), 100.0);  // the loop runs a frame at once
 }
@@ -50,7 +50,7 @@ TEST(NextDeadline, NoticeCountsOnlyWhileItIsInTheFuture) {
 
 TEST(NextDeadline, EarlierOfAutosaveAndNoticeWins) {
     App app;
-    app.dirty = true;
+    app.session.dirty = true;
     app.last_autosave = 1.0;
     app.notice = Notice{"Сохранено", 4.5};
     EXPECT_NEAR(next_deadline(app, 1.0), 2.5, 1e-12);

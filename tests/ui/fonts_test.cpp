@@ -89,7 +89,7 @@ std::vector<std::string> missing_glyphs(const FrameHarness& ui) {
 
 void add_titles(App& app, const std::vector<std::string>& titles) {
     for (const std::string& title : titles)
-        app.items.push_back(store::Item{app.next_id++, title});
+        app.session.document.items.push_back(store::Item{app.session.document.next_id++, title});
 }
 
 TEST(Fonts, EverySizeIsRegisteredAndTheIdsAreMonospace) {
@@ -174,14 +174,14 @@ TEST(GlyphsOnDemand, TypedPastedAndEditedCharactersComeInTheFrameAfter) {
     ui.type(" abc где");
     ui.press(Key::enter);
     EXPECT_EQ(font_atlas_builds(), builds);
-    ASSERT_EQ(ui.app.items.size(), 2u);
-    EXPECT_EQ(ui.app.items[1].title, "€ → 中文 ✓ ש abc где");
+    ASSERT_EQ(ui.app.session.document.items.size(), 2u);
+    EXPECT_EQ(ui.app.session.document.items[1].title, "€ → 中文 ✓ ש abc где");
 
     // A title edited in place.
     ui.click(ui.title_field(1));
     ui.type("ß ก");
     EXPECT_EQ(font_atlas_builds(), ++builds);
-    EXPECT_EQ(ui.app.items[0].title, "перваяß ก");
+    EXPECT_EQ(ui.app.session.document.items[0].title, "перваяß ก");
     EXPECT_EQ(missing_glyphs(ui), std::vector<std::string>{});
 }
 

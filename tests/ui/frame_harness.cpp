@@ -12,6 +12,7 @@
 #include "store/store.h"
 #include "ui/fonts.h"
 #include "ui/theme.h"
+#include "ui/ui_context.h"
 
 namespace ui {
 
@@ -84,12 +85,11 @@ FrameHarness::FrameHarness() : folder(fresh_folder()) {
     };
     install_fonts(1.0f);
     install_style(1.0f);
-    apply_theme(app.dark);
+    apply_theme(app.session.document.dark);
 }
 
 FrameHarness::~FrameHarness() {
-    widget_observer = nullptr;
-    ImGui::DestroyContext(context_);
+    destroy_context(context_);
     store::override_data_dir_for_tests(std::nullopt);
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
@@ -101,11 +101,11 @@ void FrameHarness::lay_out(double now, double step, const std::vector<KeyDown>& 
     io.DeltaTime = static_cast<float>(step);
     context_->Time = now - step;
     seen.clear();
-    widget_observer = &seen;
+    watch_widgets(&seen);
     ImGui::NewFrame();
     update_frame(app, context_, FrameInput{downs});
     ImGui::Render();
-    widget_observer = nullptr;
+    watch_widgets(nullptr);
 }
 
 void FrameHarness::frame_at(double now) {

@@ -14,6 +14,7 @@
 
 #include "app.h"
 #include "keys.h"
+#include "ui/seen_widgets.h"
 #include "ui/ui.h"
 #include "ui/widgets.h"
 
@@ -80,8 +81,8 @@ float face_size(float points);
 // Records 1 to `count` titled "запись 1", "запись 2", ..., and next_id after them.
 inline void make_records(App& app, std::uint64_t count) {
     for (std::uint64_t id = 1; id <= count; ++id)
-        app.items.push_back(store::Item{id, "запись " + std::to_string(id)});
-    app.next_id = count + 1;
+        app.session.document.items.push_back(store::Item{id, "запись " + std::to_string(id)});
+    app.session.document.next_id = count + 1;
 }
 
 inline ImVec2 centre(const SeenWidget& widget) {

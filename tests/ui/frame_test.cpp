@@ -13,6 +13,7 @@
 #include "platform/fault_injection.h"
 #include "platform/system.h"
 #include "store/store.h"
+#include "ui/outcomes.h"
 #include "ui/theme.h"
 
 namespace ui {
@@ -21,8 +22,9 @@ namespace {
 
 void make_records(App& app, std::initializer_list<std::uint64_t> ids) {
     for (std::uint64_t id : ids)
-        app.items.push_back(store::Item{id, "запись " + std::to_string(id)});
-    app.next_id = app.items.empty() ? 1 : app.items.back().id + 1;
+        app.session.document.items.push_back(store::Item{id, "запись " + std::to_string(id)});
+    app.session.document.next_id =
+        app.session.document.items.empty() ? 1 : app.session.document.items.back().id + 1;
 }
 
 TEST(Shortcuts, CtrlSSavesOnceHoweverManyKeyDownsTheFrameHolds) {
@@ -32,7 +34,7 @@ TEST(Shortcuts, CtrlSSavesOnceHoweverManyKeyDownsTheFrameHolds) {
         std::ofstream old(ui.folder / "app_data.json");
         old << "old text";
     }
-    ui.app.items.push_back(store::Item{1, "один"});
+    ui.app.session.document.items.push_back(store::Item{1, "один"});
     ui.key_downs = {{Key::s, mod_ctrl}, {Key::s, mod_ctrl}, {Key::s, mod_ctrl}};
     ui.frame_at(11.0);
 
@@ -53,8 +55,8 @@ TEST(Shortcuts, SaveRunsBeforeTheAddOfTheSameFrame) {
     ui.frame_at(11.0);
     ASSERT_TRUE(ui.data_file_text());
     EXPECT_EQ(ui.data_file_text()->find("новая"), std::string::npos);
-    EXPECT_EQ(ui.app.items.size(), 1u);
-    EXPECT_TRUE(ui.app.dirty);
+    EXPECT_EQ(ui.app.session.document.items.size(), 1u);
+    EXPECT_TRUE(ui.app.session.dirty);
     EXPECT_EQ(ui.app.notice->text, "Сохранено");
 }
 
@@ -65,7 +67,7 @@ TEST(Shortcuts, NeedCtrlWithTheKey) {
     ui.frame_at(1.0);
     EXPECT_FALSE(ui.data_file_text());
     EXPECT_FALSE(ui.app.notice);
-    EXPECT_TRUE(ui.app.items.empty());
+    EXPECT_TRUE(ui.app.session.document.items.empty());
 }
 
 // Only Ctrl is asked for: Shift, Alt and the system key may be held as well.
@@ -78,7 +80,7 @@ TEST(Shortcuts, OtherModifiersHeldWithCtrlDoNotMatter) {
         ui.key_downs = {{Key::s, mods}, {Key::n, mods}};
         ui.frame_at(11.0);
         EXPECT_TRUE(ui.data_file_text()) << int{others};
-        EXPECT_EQ(ui.app.items.size(), 1u) << int{others};
+        EXPECT_EQ(ui.app.session.document.items.size(), 1u) << int{others};
     }
 }
 
@@ -91,10 +93,10 @@ TEST(Shortcuts, CtrlNAddsTheTypedTextAndEmptiesTheFieldBeingEdited) {
     ASSERT_EQ(ImGui::GetActiveID(), field);
 
     ui.press(Key::n, mod_ctrl);
-    ASSERT_EQ(ui.app.items.size(), 1u);
-    EXPECT_EQ(ui.app.items[0].title, "первая запись");
-    EXPECT_EQ(ui.app.items[0].id, 1u);
-    EXPECT_TRUE(ui.app.dirty);
+    ASSERT_EQ(ui.app.session.document.items.size(), 1u);
+    EXPECT_EQ(ui.app.session.document.items[0].title, "первая запись");
+    EXPECT_EQ(ui.app.session.document.items[0].id, 1u);
+    EXPECT_TRUE(ui.app.session.dirty);
 
     // The field stays in use and shows the emptied text; what is typed next starts afresh.
     EXPECT_EQ(ImGui::GetActiveID(), field);
@@ -108,25 +110,25 @@ TEST(Shortcuts, CtrlNWithABlankRowLeavesTheMessage) {
     ui.app.new_title = " \t ";
     ui.key_downs = {{Key::n, mod_ctrl}};
     ui.frame();
-    EXPECT_TRUE(ui.app.items.empty());
+    EXPECT_TRUE(ui.app.session.document.items.empty());
     EXPECT_EQ(ui.app.new_title, " \t ");
     EXPECT_EQ(ui.app.error_text, "Введите текст записи");
-    EXPECT_FALSE(ui.app.dirty);
+    EXPECT_FALSE(ui.app.session.dirty);
     // Shown by the status bar of the same frame.
     EXPECT_TRUE(ui.find_if_seen("Введите текст записи", WidgetKind::label));
 }
 
 TEST(Autosave, WaitsStrictlyLongerThanTheDelayAfterThePreviousAttempt) {
     FrameHarness ui;
-    ui.app.dirty = true;
+    ui.app.session.dirty = true;
     ui.frame_at(1.5);  // exactly 1.5 s after the start's 0.0: not yet
     EXPECT_FALSE(ui.data_file_text());
-    EXPECT_TRUE(ui.app.dirty);
+    EXPECT_TRUE(ui.app.session.dirty);
     EXPECT_EQ(ui.app.last_autosave, 0.0);
 
     ui.frame_at(1.5 + 1.0 / 64.0);
     EXPECT_TRUE(ui.data_file_text());
-    EXPECT_FALSE(ui.app.dirty);
+    EXPECT_FALSE(ui.app.session.dirty);
     EXPECT_EQ(ui.app.last_autosave, 1.5 + 1.0 / 64.0);
     EXPECT_FALSE(ui.app.notice);  // an automatic save says nothing
     EXPECT_TRUE(ui.app.error_text.empty());
@@ -135,11 +137,11 @@ TEST(Autosave, WaitsStrictlyLongerThanTheDelayAfterThePreviousAttempt) {
 TEST(Autosave, MeasuresFromTheLastAttemptNotFromTheChange) {
     FrameHarness ui;
     ui.app.last_autosave = 10.0;
-    ui.app.dirty = true;
+    ui.app.session.dirty = true;
     ui.frame_at(11.5);
-    EXPECT_TRUE(ui.app.dirty);
+    EXPECT_TRUE(ui.app.session.dirty);
     ui.frame_at(11.5 + 1.0 / 64.0);
-    EXPECT_FALSE(ui.app.dirty);
+    EXPECT_FALSE(ui.app.session.dirty);
 }
 
 TEST(Autosave, ARecordAddedByTheShortcutIsSavedInTheSameFrame) {
@@ -147,7 +149,7 @@ TEST(Autosave, ARecordAddedByTheShortcutIsSavedInTheSameFrame) {
     ui.app.new_title = "сразу";
     ui.key_downs = {{Key::n, mod_ctrl}};
     ui.frame_at(5.0);
-    EXPECT_FALSE(ui.app.dirty);
+    EXPECT_FALSE(ui.app.session.dirty);
     ASSERT_TRUE(ui.data_file_text());
     EXPECT_NE(ui.data_file_text()->find("сразу"), std::string::npos);
 }
@@ -157,9 +159,9 @@ TEST(Autosave, AFailureGoesToTheErrorLineAndIsRetriedAfterTheDelay) {
     // A data folder below a plain file cannot be created.
     std::ofstream(ui.folder / "plain") << "x";
     store::override_data_dir_for_tests(ui.folder / "plain" / "data");
-    ui.app.dirty = true;
+    ui.app.session.dirty = true;
     ui.frame_at(2.0);
-    EXPECT_TRUE(ui.app.dirty);
+    EXPECT_TRUE(ui.app.session.dirty);
     EXPECT_EQ(ui.app.error_text.rfind("Автосохранение: создание файла: ", 0), 0u) << ui.app.error_text;
     EXPECT_EQ(ui.app.last_autosave, 2.0);
 
@@ -176,15 +178,15 @@ TEST(Autosave, WritesTheTemporaryFileAgainOnlyAfterAChangeWhileTheDataFileMustSt
     FrameHarness ui;
     std::ofstream(ui.folder / "app_data.json") << "[1, 2]";
     const std::filesystem::path beside = ui.folder / "app_data.json.tmp";
-    ui.app.data_file_must_stay = true;
+    ui.app.session.data_file_must_stay = true;
     ui.app.new_title = "первая";
-    store::add_record(ui.app);
+    ui::add_from_input(ui.app);
     ui.frame_at(2.0);
     ASSERT_TRUE(std::filesystem::exists(beside));
     EXPECT_EQ(
         ui.app.error_text,
         "Автосохранение: замена файла: прежний файл данных не прочитан и не отложен, он останется как есть");
-    EXPECT_TRUE(ui.app.dirty);
+    EXPECT_TRUE(ui.app.session.dirty);
 
     std::filesystem::remove(beside);
     EXPECT_TRUE(std::isinf(next_deadline(ui.app, 2.0)));  // no frame is asked for
@@ -192,7 +194,7 @@ TEST(Autosave, WritesTheTemporaryFileAgainOnlyAfterAChangeWhileTheDataFileMustSt
     EXPECT_FALSE(std::filesystem::exists(beside));
 
     ui.app.new_title = "вторая";
-    store::add_record(ui.app);
+    ui::add_from_input(ui.app);
     ui.frame_at(6.0);
     ASSERT_TRUE(std::filesystem::exists(beside));
     {
@@ -218,12 +220,12 @@ constexpr int io_error = EIO;
 TEST(Autosave, ASaveThatMayNotSurviveAPowerCutSaysSo) {
     FrameHarness ui;
     ui.app.new_title = "запись";
-    store::add_record(ui.app);
+    ui::add_from_input(ui.app);
     platform::set_fault_plan({{platform::FileCall::flush_folder, 1, 1000, io_error}});
     ui.frame_at(2.0);
     const std::string not_durable = "запись папки на диск не удалась (" + platform::os_error_text(io_error) +
                                     "): при сбое питания может вернуться прежний файл";
-    EXPECT_FALSE(ui.app.dirty);
+    EXPECT_FALSE(ui.app.session.dirty);
     EXPECT_EQ(ui.app.error_text, "Автосохранение: сохранено, но " + not_durable);
     ASSERT_TRUE(ui.data_file_text());
     EXPECT_NE(ui.data_file_text()->find("запись"), std::string::npos);
@@ -245,7 +247,7 @@ TEST(Closing, ChangesThatCannotBeSavedKeepTheWindowOnceThenEndWithTheFailure) {
 
     std::filesystem::create_directories(ui.folder / "app_data.json.tmp" / "blocker");
     ui.app.new_title = "несохранённая";
-    store::add_record(ui.app);
+    ui::add_from_input(ui.app);
     EXPECT_FALSE(answer_close_request(ui.app));  // the window stays
     ASSERT_TRUE(ui.app.close_warning.starts_with("Изменения не сохранены (создание файла: "))
         << ui.app.close_warning;
@@ -276,22 +278,22 @@ TEST(Closing, ASaveAfterARefusedCloseTakesItsLineAway) {
     const std::filesystem::path blocker = ui.folder / "app_data.json.tmp";
     std::filesystem::create_directories(blocker / "x");
     ui.app.new_title = "первая";
-    store::add_record(ui.app);
+    ui::add_from_input(ui.app);
     EXPECT_FALSE(answer_close_request(ui.app));
     const std::string refusal = ui.app.close_warning;
     ui.app.new_title = " ";
-    store::add_record(ui.app);
+    ui::add_from_input(ui.app);
 
     std::filesystem::remove_all(blocker);
     ui.frame_at(2.0);
-    EXPECT_FALSE(ui.app.dirty);
+    EXPECT_FALSE(ui.app.session.dirty);
     EXPECT_EQ(ui.app.close_warning, "");
     EXPECT_EQ(ui.app.error_text, "Введите текст записи");
     EXPECT_FALSE(ui.find_if_seen(refusal, WidgetKind::label));
 
     std::filesystem::create_directories(blocker / "x");
     ui.app.new_title = "вторая";
-    store::add_record(ui.app);
+    ui::add_from_input(ui.app);
     EXPECT_FALSE(answer_close_request(ui.app));
     std::filesystem::remove_all(blocker);
     const std::optional<Result<void>> saved = answer_close_request(ui.app);
@@ -335,7 +337,7 @@ TEST(Regions, NoneFillsItsBackgroundOverTheShellsClear) {
     make_records(ui.app, {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
                           16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30});
     for (const bool dark : {true, false}) {
-        ui.app.dark = dark;
+        ui.app.session.document.dark = dark;
         apply_theme(dark);
         ui.app.show_about = true;
         ui.frame();

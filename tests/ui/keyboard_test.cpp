@@ -126,11 +126,11 @@ TEST(Keyboard, AFieldReachedByTabTakesTheTypingAndTabLeavesIt) {
     ASSERT_EQ(focused(), "Запись 1");
     EXPECT_TRUE(editing(access_focus()));
     ui.type("новый заголовок");  // Tab selects the whole title, as in any field
-    EXPECT_EQ(ui.app.items[0].title, "новый заголовок");
+    EXPECT_EQ(ui.app.session.document.items[0].title, "новый заголовок");
     walk(ui, 1);
     EXPECT_EQ(focused(), "Удалить запись «новый заголовок»");
     EXPECT_EQ(ImGui::GetActiveID(), 0u);
-    EXPECT_EQ(ui.app.items[0].title, "новый заголовок");
+    EXPECT_EQ(ui.app.session.document.items[0].title, "новый заголовок");
 }
 
 TEST(Keyboard, SpaceAndEnterPressTheFocusedButtonAsAClickDoes) {
@@ -142,14 +142,14 @@ TEST(Keyboard, SpaceAndEnterPressTheFocusedButtonAsAClickDoes) {
     ASSERT_EQ(focused(), "Добавить");
     ui.press(Key::space);
     ui.frame();
-    ASSERT_EQ(ui.app.items.size(), 1u);
-    EXPECT_EQ(ui.app.items[0].title, "с клавиатуры");
-    EXPECT_TRUE(ui.app.dirty);
+    ASSERT_EQ(ui.app.session.document.items.size(), 1u);
+    EXPECT_EQ(ui.app.session.document.items[0].title, "с клавиатуры");
+    EXPECT_TRUE(ui.app.session.dirty);
 
     tab_to(ui, "Тема: тёмная");
     ui.press(Key::enter);
     ui.frame();
-    EXPECT_FALSE(ui.app.dark);
+    EXPECT_FALSE(ui.app.session.document.dark);
     EXPECT_EQ(focused(), "Тема: светлая");  // the same button, named by its new label
 
     walk(ui, 1);
@@ -175,9 +175,9 @@ TEST(Keyboard, EnterInTheInputRowAddsAndTheNextTypingGoesThereAgain) {
     ui.frame();
     ui.press(Key::enter);
     ui.frame();
-    ASSERT_EQ(ui.app.items.size(), 2u);
-    EXPECT_EQ(ui.app.items[0].title, "первая");
-    EXPECT_EQ(ui.app.items[1].title, "вторая");
+    ASSERT_EQ(ui.app.session.document.items.size(), 2u);
+    EXPECT_EQ(ui.app.session.document.items[0].title, "первая");
+    EXPECT_EQ(ui.app.session.document.items[1].title, "вторая");
     EXPECT_EQ(focused(), "Новая запись");
     // Not being edited between records, so that Ctrl+Z takes back the add.
     EXPECT_EQ(ImGui::GetActiveID(), 0u);
@@ -194,8 +194,8 @@ TEST(Keyboard, EscapeLeavesAFieldWithItsTextAndClosesTheAboutWindow) {
     ui.frame();
     EXPECT_EQ(ImGui::GetActiveID(), 0u);
     EXPECT_EQ(focused(), "Запись 1");
-    EXPECT_EQ(ui.app.items[0].title, "правка");  // ImGui's own Escape would have undone it
-    ui.press(Key::enter);                        // back into it
+    EXPECT_EQ(ui.app.session.document.items[0].title, "правка");  // ImGui's own Escape would have undone it
+    ui.press(Key::enter);                                         // back into it
     ui.frame();
     EXPECT_TRUE(editing(access_focus()));
 
@@ -249,7 +249,7 @@ TEST(Keyboard, TheFocusOfADeletedRecordGoesToItsNeighbourNeverToNowhere) {
         ui.frame();
         EXPECT_EQ(focused(), expected);
     }
-    ui.app.items.insert(ui.app.items.begin(), store::Item{9, "девятая"});
+    ui.app.session.document.items.insert(ui.app.session.document.items.begin(), store::Item{9, "девятая"});
     ui.frame();
     ASSERT_EQ(focused(), "Удалить запись «запись 3»");
     ui.press(Key::space);
@@ -260,7 +260,7 @@ TEST(Keyboard, TheFocusOfADeletedRecordGoesToItsNeighbourNeverToNowhere) {
     ui.frame();
     ui.frame();
     EXPECT_EQ(focused(), "Новая запись");
-    EXPECT_TRUE(ui.app.items.empty());
+    EXPECT_TRUE(ui.app.session.document.items.empty());
 }
 
 TEST(Keyboard, TheFocusMarkShowsForTheKeyboardNotTheMouseAndStandsOutInBothThemes) {

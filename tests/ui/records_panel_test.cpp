@@ -36,12 +36,12 @@ TEST_P(AddRecord, TrimsTheTextAndShowsTheRecordInTheSameFrame) {
     } else {
         ui.key_down(Key::enter);
     }
-    ASSERT_EQ(ui.app.items.size(), 1u);
-    EXPECT_EQ(ui.app.items[0].title, "Купить хлеб");
-    EXPECT_EQ(ui.app.items[0].id, 1u);
-    EXPECT_EQ(ui.app.next_id, 2u);
+    ASSERT_EQ(ui.app.session.document.items.size(), 1u);
+    EXPECT_EQ(ui.app.session.document.items[0].title, "Купить хлеб");
+    EXPECT_EQ(ui.app.session.document.items[0].id, 1u);
+    EXPECT_EQ(ui.app.session.document.next_id, 2u);
     EXPECT_TRUE(ui.app.new_title.empty());
-    EXPECT_TRUE(ui.app.dirty);
+    EXPECT_TRUE(ui.app.session.dirty);
     EXPECT_TRUE(ui.find_if_seen("1 записей", WidgetKind::label));
     EXPECT_TRUE(ui.find_if_seen("  1", WidgetKind::label));
     // The indicator was laid out before the add.
@@ -60,9 +60,9 @@ TEST_P(AddRecord, ABlankTextAddsNothingAndLeavesTheMessage) {
     ui.click(ui.input_field());
     ui.type("   ");
     submit(ui);
-    EXPECT_TRUE(ui.app.items.empty());
+    EXPECT_TRUE(ui.app.session.document.items.empty());
     EXPECT_EQ(ui.app.new_title, "   ");
-    EXPECT_FALSE(ui.app.dirty);
+    EXPECT_FALSE(ui.app.session.dirty);
     EXPECT_EQ(ui.app.error_text, "Введите текст записи");
     EXPECT_TRUE(ui.find_if_seen("0 записей", WidgetKind::label));
 }
@@ -76,7 +76,7 @@ TEST(InputRow, EnterInATitleFieldAddsNothing) {
     ui.frame();
     ui.click(ui.title_field(1));
     ui.press(Key::enter);
-    EXPECT_EQ(ui.app.items.size(), 1u);
+    EXPECT_EQ(ui.app.session.document.items.size(), 1u);
     EXPECT_EQ(ui.app.new_title, "не добавлять");
 }
 
@@ -86,7 +86,7 @@ TEST(InputRow, LeavingTheFieldByMouseDoesNotAdd) {
     ui.click(ui.input_field());
     ui.type("текст");
     ui.click_at(ImVec2(900.0f, 400.0f));
-    EXPECT_TRUE(ui.app.items.empty());
+    EXPECT_TRUE(ui.app.session.document.items.empty());
     EXPECT_EQ(ui.app.new_title, "текст");
 }
 
@@ -95,16 +95,16 @@ TEST(InputRow, ClearAllEmptiesTheListAtOnceAndMarksItChanged) {
     make_records(ui.app, 3);
     ui.frame();
     ui.click(ui.find("Очистить всё", WidgetKind::button));
-    EXPECT_TRUE(ui.app.items.empty());
-    EXPECT_EQ(ui.app.next_id, 4u);
-    EXPECT_TRUE(ui.app.dirty);
+    EXPECT_TRUE(ui.app.session.document.items.empty());
+    EXPECT_EQ(ui.app.session.document.next_id, 4u);
+    EXPECT_TRUE(ui.app.session.dirty);
     EXPECT_TRUE(ui.find_if_seen("0 записей", WidgetKind::label));
     EXPECT_TRUE(ui.find_if_seen("Пусто. Здесь будет ваш интерфейс.", WidgetKind::label));
 
     // An empty list is cleared all the same, which asks for a save.
-    ui.app.dirty = false;
+    ui.app.session.dirty = false;
     ui.click(ui.find("Очистить всё", WidgetKind::button));
-    EXPECT_TRUE(ui.app.dirty);
+    EXPECT_TRUE(ui.app.session.dirty);
 }
 
 TEST(RecordRow, EditingATitleStoresItUntrimmedAndMarksTheListChanged) {
@@ -113,9 +113,9 @@ TEST(RecordRow, EditingATitleStoresItUntrimmedAndMarksTheListChanged) {
     ui.frame();
     ui.click(ui.title_field(2));
     ui.type(" !");
-    EXPECT_EQ(ui.app.items[1].title, "запись 2 !");
-    EXPECT_EQ(ui.app.items[0].title, "запись 1");
-    EXPECT_TRUE(ui.app.dirty);
+    EXPECT_EQ(ui.app.session.document.items[1].title, "запись 2 !");
+    EXPECT_EQ(ui.app.session.document.items[0].title, "запись 1");
+    EXPECT_TRUE(ui.app.session.dirty);
 }
 
 TEST(RecordRow, DeleteIsAppliedAfterTheListSoTheRowIsDrawnInTheClicksFrame) {
@@ -128,11 +128,11 @@ TEST(RecordRow, DeleteIsAppliedAfterTheListSoTheRowIsDrawnInTheClicksFrame) {
     ui.mouse_up();  // the click's frame
     EXPECT_TRUE(ui.find_if_seen("  2", WidgetKind::label));
     EXPECT_TRUE(ui.find_if_seen("3 записей", WidgetKind::label));
-    ASSERT_EQ(ui.app.items.size(), 2u);
-    EXPECT_EQ(ui.app.items[0].id, 1u);
-    EXPECT_EQ(ui.app.items[1].id, 3u);
-    EXPECT_EQ(ui.app.next_id, 4u);
-    EXPECT_TRUE(ui.app.dirty);
+    ASSERT_EQ(ui.app.session.document.items.size(), 2u);
+    EXPECT_EQ(ui.app.session.document.items[0].id, 1u);
+    EXPECT_EQ(ui.app.session.document.items[1].id, 3u);
+    EXPECT_EQ(ui.app.session.document.next_id, 4u);
+    EXPECT_TRUE(ui.app.session.dirty);
 
     ui.frame();
     EXPECT_FALSE(ui.find_if_seen("  2", WidgetKind::label));
@@ -141,7 +141,7 @@ TEST(RecordRow, DeleteIsAppliedAfterTheListSoTheRowIsDrawnInTheClicksFrame) {
 
 TEST(RecordRow, IdsAreRightAlignedToThreeCharactersInMonospace) {
     FrameHarness ui;
-    ui.app.items = {{0, "z"}, {7, "a"}, {42, "b"}, {1234, "c"}, {UINT64_MAX, "m"}};
+    ui.app.session.document.items = {{0, "z"}, {7, "a"}, {42, "b"}, {1234, "c"}, {UINT64_MAX, "m"}};
     ui.frame();
     for (const char* text : {"  0", "  7", " 42", "1234", "18446744073709551615"}) {
         const SeenWidget* id = ui.find_if_seen(text, WidgetKind::label);
@@ -163,18 +163,18 @@ TEST(RecordRow, ATitleBeingEditedKeepsItsTextAndFocusWhenAnotherRowGoes) {
     const ImGuiID editing = ImGui::GetActiveID();
     ASSERT_EQ(editing, ui.title_field(3).id);
 
-    store::delete_record(ui.app, ui.app.items[0].key);
+    store::delete_record(ui.app.session, ui.app.session.document.items[0].key);
     ui.frame();
     ui.type("Y");
     EXPECT_EQ(ImGui::GetActiveID(), editing);
     EXPECT_EQ(ui.title_field(3).id, editing);
-    EXPECT_EQ(ui.app.items[1].title, "запись 3XY");
-    EXPECT_EQ(ui.app.items[0].title, "запись 2");
+    EXPECT_EQ(ui.app.session.document.items[1].title, "запись 3XY");
+    EXPECT_EQ(ui.app.session.document.items[0].title, "запись 2");
 }
 
 TEST(RecordRow, RowsWithTheSameIdGetDistinctWidgets) {
     FrameHarness ui;
-    ui.app.items = {{5, "первая"}, {5, "вторая"}, {6, "третья"}};
+    ui.app.session.document.items = {{5, "первая"}, {5, "вторая"}, {6, "третья"}};
     ui.frame();
     const auto fields = ui.all(WidgetKind::text_field);
     ASSERT_EQ(fields.size(), 4u);  // the input field and three titles
@@ -182,15 +182,15 @@ TEST(RecordRow, RowsWithTheSameIdGetDistinctWidgets) {
 
     ui.click(*fields[2]);
     ui.type("!");
-    EXPECT_EQ(ui.app.items[0].title, "первая");
-    EXPECT_EQ(ui.app.items[1].title, "вторая!");
+    EXPECT_EQ(ui.app.session.document.items[0].title, "первая");
+    EXPECT_EQ(ui.app.session.document.items[1].title, "вторая!");
 }
 
 TEST(RecordRow, ARecordAddedWithAnIdAlreadyInTheListGetsItsOwnWidget) {
     // A data file may carry a next_id below its ids; the list then repeats an id.
     FrameHarness ui;
-    ui.app.items = {{1, "один"}, {2, "два"}};
-    ui.app.next_id = 2;
+    ui.app.session.document.items = {{1, "один"}, {2, "два"}};
+    ui.app.session.document.next_id = 2;
     ui.frame();
     ui.app.new_title = "ещё два";
     ui.key_downs = {{Key::n, mod_ctrl}};
@@ -201,8 +201,8 @@ TEST(RecordRow, ARecordAddedWithAnIdAlreadyInTheListGetsItsOwnWidget) {
     EXPECT_NE(fields[2]->id, fields[3]->id);
     ui.click(*fields[3]);
     ui.type("!");
-    EXPECT_EQ(ui.app.items[1].title, "два");
-    EXPECT_EQ(ui.app.items[2].title, "ещё два!");
+    EXPECT_EQ(ui.app.session.document.items[1].title, "два");
+    EXPECT_EQ(ui.app.session.document.items[2].title, "ещё два!");
 }
 
 TEST(RecordsList, OnlyVisibleRowsAreLaidOutWhileTheScrollRangeCoversAll) {

@@ -84,7 +84,7 @@ TEST(StatusBar, TheErrorLineOutlivesASuccessfulAddAndSave) {
     ui.app.new_title = "запись";
     ui.key_downs = {{Key::n, mod_ctrl}, {Key::s, mod_ctrl}};
     ui.frame_at(1.25);
-    EXPECT_EQ(ui.app.items.size(), 1u);
+    EXPECT_EQ(ui.app.session.document.items.size(), 1u);
     EXPECT_TRUE(ui.find_if_seen("Введите текст записи", WidgetKind::label));
 }
 

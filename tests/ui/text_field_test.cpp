@@ -32,15 +32,15 @@ class Titles : public testing::TestWithParam<const char*> {};
 
 TEST_P(Titles, EditingARecordKeepsEveryByteAndAddsOnlyWhatIsTyped) {
     FrameHarness ui;
-    ui.app.items.push_back(store::Item{1, GetParam()});
-    ui.app.next_id = 2;
+    ui.app.session.document.items.push_back(store::Item{1, GetParam()});
+    ui.app.session.document.next_id = 2;
     ui.frame();
     ui.click(ui.title_field(1));  // right of the text: the cursor goes to its end
     ui.type("x");
     ui.click(ui.find("Тамбрик", WidgetKind::label));  // leaves the field
-    EXPECT_EQ(ui.app.items[0].title, std::string(GetParam()) + "x");
+    EXPECT_EQ(ui.app.session.document.items[0].title, std::string(GetParam()) + "x");
     EXPECT_EQ(ImGui::GetActiveID(), 0u);
-    EXPECT_TRUE(ui.app.dirty);
+    EXPECT_TRUE(ui.app.session.dirty);
 }
 
 TEST_P(Titles, TypedOrPastedIntoTheInputRowTheRecordHoldsTheSameBytes) {
@@ -54,8 +54,8 @@ TEST_P(Titles, TypedOrPastedIntoTheInputRowTheRecordHoldsTheSameBytes) {
             ui.type(GetParam());
         EXPECT_EQ(ui.app.new_title, GetParam());
         ui.press(Key::enter);
-        ASSERT_EQ(ui.app.items.size(), 1u) << (pasted ? "pasted" : "typed");
-        EXPECT_EQ(ui.app.items[0].title, GetParam()) << (pasted ? "pasted" : "typed");
+        ASSERT_EQ(ui.app.session.document.items.size(), 1u) << (pasted ? "pasted" : "typed");
+        EXPECT_EQ(ui.app.session.document.items[0].title, GetParam()) << (pasted ? "pasted" : "typed");
     }
 }
 
@@ -64,19 +64,19 @@ INSTANTIATE_TEST_SUITE_P(EveryClass, Titles, testing::ValuesIn(titles));
 TEST(Titles, ATitleWithANulFromTheFileStaysAsItIsUnlessItIsEdited) {
     const std::string with_nul("до\0после", 15);
     FrameHarness ui;
-    ui.app.items.push_back(store::Item{1, with_nul});
-    ui.app.next_id = 2;
+    ui.app.session.document.items.push_back(store::Item{1, with_nul});
+    ui.app.session.document.next_id = 2;
     ui.frame();
     ui.click(ui.title_field(1));
     ui.frame();
     ui.click(ui.find("Тамбрик", WidgetKind::label));
-    EXPECT_EQ(ui.app.items[0].title, with_nul);
-    EXPECT_FALSE(ui.app.dirty);
+    EXPECT_EQ(ui.app.session.document.items[0].title, with_nul);
+    EXPECT_FALSE(ui.app.session.dirty);
 
     // The field shows what comes before the NUL; an edit keeps what it shows.
     ui.click(ui.title_field(1));
     ui.type("x");
-    EXPECT_EQ(ui.app.items[0].title, "доx");
+    EXPECT_EQ(ui.app.session.document.items[0].title, "доx");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <imgui.h>
 
 #include "ui/theme.h"
+#include "ui/ui_context.h"
 
 namespace ui {
 
@@ -20,7 +21,7 @@ TEST(Style, SpacingIsWiderAndScaledWhileTextFieldsKeepTheirPadding) {
     EXPECT_EQ(ImGui::GetStyle().FramePadding.x, defaults.FramePadding.x * 2.0f);
     EXPECT_EQ(ImGui::GetStyle().FramePadding.y, defaults.FramePadding.y * 2.0f);
     install_style(1.0f);
-    ImGui::DestroyContext(context);
+    destroy_context(context);
 }
 
 }  // namespace

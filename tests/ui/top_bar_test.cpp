@@ -47,8 +47,8 @@ TEST(TopBar, ThemeSwitchActsOnLaterItemsAtOnceAndOnItsOwnTextFromTheNextFrame) {
     ui.frame();
     ui.mouse_down(centre(ui.find("Тема: тёмная", WidgetKind::button)));
     ui.mouse_up();  // the click's frame
-    EXPECT_FALSE(ui.app.dark);
-    EXPECT_TRUE(ui.app.dirty);
+    EXPECT_FALSE(ui.app.session.document.dark);
+    EXPECT_TRUE(ui.app.session.dirty);
     EXPECT_TRUE(ui.find_if_seen("Тема: тёмная", WidgetKind::button));
     const SeenWidget& indicator = ui.find("не сохранено", WidgetKind::label);
     EXPECT_EQ(indicator.color, IM_COL32(226, 178, 84, 255));
@@ -65,7 +65,7 @@ TEST(TopBar, ThemeSwitchActsOnLaterItemsAtOnceAndOnItsOwnTextFromTheNextFrame) {
     EXPECT_TRUE(ui.find_if_seen("Тема: светлая", WidgetKind::button));
 
     ui.click(ui.find("Тема: светлая", WidgetKind::button));
-    EXPECT_TRUE(ui.app.dark);
+    EXPECT_TRUE(ui.app.session.document.dark);
     ImGuiStyle dark;
     ImGui::StyleColorsDark(&dark);
     EXPECT_EQ(ImGui::GetStyle().Colors[ImGuiCol_WindowBg].x, dark.Colors[ImGuiCol_WindowBg].x);
@@ -73,14 +73,14 @@ TEST(TopBar, ThemeSwitchActsOnLaterItemsAtOnceAndOnItsOwnTextFromTheNextFrame) {
 
 TEST(TopBar, SaveButtonSavesShowsTheNoticeAndTurnsTheIndicatorInTheSameFrame) {
     FrameHarness ui;
-    ui.app.items.push_back(store::Item{1, "запись"});
-    ui.app.dirty = true;
+    ui.app.session.document.items.push_back(store::Item{1, "запись"});
+    ui.app.session.dirty = true;
     ui.app.last_autosave = 100.0;  // keep the automatic save out of the way
     ui.frame_at(100.5);
     ui.mouse_down(centre(ui.find("Сохранить", WidgetKind::button)));
     ui.mouse_up();
     const double click_time = ui.now();
-    EXPECT_FALSE(ui.app.dirty);
+    EXPECT_FALSE(ui.app.session.dirty);
     ASSERT_TRUE(ui.app.notice);
     EXPECT_EQ(ui.app.notice->text, "Сохранено");
     EXPECT_EQ(ui.app.notice->until, click_time + 3.5);
@@ -95,13 +95,13 @@ TEST(TopBar, AFailedSaveShowsItsMessageAsTheNoticeAndKeepsTheIndicator) {
     FrameHarness ui;
     std::ofstream(ui.folder / "plain") << "x";
     store::override_data_dir_for_tests(ui.folder / "plain" / "data");
-    ui.app.dirty = true;
+    ui.app.session.dirty = true;
     ui.app.last_autosave = 100.0;
     ui.frame_at(100.5);
     ui.click(ui.find("Сохранить", WidgetKind::button));
     ASSERT_TRUE(ui.app.notice);
     EXPECT_EQ(ui.app.notice->text.rfind("Ошибка сохранения: создание файла: ", 0), 0u);
-    EXPECT_TRUE(ui.app.dirty);
+    EXPECT_TRUE(ui.app.session.dirty);
     EXPECT_TRUE(ui.find_if_seen("не сохранено", WidgetKind::label));
     const SeenWidget& notice = ui.find(ui.app.notice->text, WidgetKind::label);
     EXPECT_EQ(notice.color, IM_COL32(108, 196, 155, 255));  // the notice slot's colour

@@ -19,7 +19,7 @@ namespace {
 
 std::vector<std::uint64_t> ids(const App& app) {
     std::vector<std::uint64_t> out;
-    for (const store::Item& item : app.items)
+    for (const store::Item& item : app.session.document.items)
         out.push_back(item.id);
     return out;
 }
@@ -51,7 +51,7 @@ TEST(UndoRedo, EachKindOfChangeIsTakenBackAndDoneAgainInPlace) {
          },
          "добавление записи",
          {1, 2, 3, 4},
-         [](const App& app) { EXPECT_EQ(app.items.back().title, "четвёртая"); }},
+         [](const App& app) { EXPECT_EQ(app.session.document.items.back().title, "четвёртая"); }},
         {"delete",
          [](FrameHarness& ui) { ui.click(ui.delete_button(2)); },
          "удаление записи",
@@ -74,31 +74,31 @@ TEST(UndoRedo, EachKindOfChangeIsTakenBackAndDoneAgainInPlace) {
          },
          "правка записи",
          {1, 2, 3},
-         [](const App& app) { EXPECT_EQ(app.items[1].title, "запись 2!?"); }},
+         [](const App& app) { EXPECT_EQ(app.session.document.items[1].title, "запись 2!?"); }},
         {"theme",
          [](FrameHarness& ui) { ui.click(ui.find("Тема: тёмная", WidgetKind::button)); },
          "смена темы",
          {1, 2, 3},
-         [](const App& app) { EXPECT_FALSE(app.dark); }},
+         [](const App& app) { EXPECT_FALSE(app.session.document.dark); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FrameHarness ui;
         make_records(ui.app, 3);
-        const std::vector<store::Item> before = ui.app.items;
+        const std::vector<store::Item> before = ui.app.session.document.items;
         ui.frame();
         c.change(ui);
         ASSERT_EQ(ids(ui.app), c.ids_after);
-        const std::vector<store::Item> changed = ui.app.items;
-        const bool dark_changed = ui.app.dark;
-        const std::uint64_t next_id = ui.app.next_id;
+        const std::vector<store::Item> changed = ui.app.session.document.items;
+        const bool dark_changed = ui.app.session.document.dark;
+        const std::uint64_t next_id = ui.app.session.document.next_id;
 
-        ASSERT_TRUE(store::save_app(ui.app));
+        ASSERT_TRUE(store::save(ui.app.session).saved());
         ui.press(Key::z, mod_ctrl);
-        EXPECT_EQ(ui.app.items, before);
-        EXPECT_TRUE(ui.app.dark);
-        EXPECT_TRUE(ui.app.dirty);           // the automatic save writes it
-        EXPECT_EQ(ui.app.next_id, next_id);  // an id is never given twice
+        EXPECT_EQ(ui.app.session.document.items, before);
+        EXPECT_TRUE(ui.app.session.document.dark);
+        EXPECT_TRUE(ui.app.session.dirty);                    // the automatic save writes it
+        EXPECT_EQ(ui.app.session.document.next_id, next_id);  // an id is never given twice
         EXPECT_EQ(notice(ui), std::string("Отменено: ") + c.step);
         EXPECT_TRUE(ui.find_if_seen(notice(ui), WidgetKind::label));
         // The colours follow the theme that came back.
@@ -112,17 +112,17 @@ TEST(UndoRedo, EachKindOfChangeIsTakenBackAndDoneAgainInPlace) {
         for (const Mods redo_mods : {Mods(mod_ctrl), Mods(mod_ctrl | mod_shift)}) {
             const Key redo_key = redo_mods == mod_ctrl ? Key::y : Key::z;
             ui.press(redo_key, redo_mods);
-            EXPECT_EQ(ui.app.items, changed);
-            EXPECT_EQ(ui.app.dark, dark_changed);
+            EXPECT_EQ(ui.app.session.document.items, changed);
+            EXPECT_EQ(ui.app.session.document.dark, dark_changed);
             EXPECT_EQ(notice(ui), std::string("Повторено: ") + c.step);
             if (c.check_changed)
                 c.check_changed(ui.app);
             ui.press(Key::z, mod_ctrl);
-            EXPECT_EQ(ui.app.items, before);
+            EXPECT_EQ(ui.app.session.document.items, before);
         }
         ui.press(Key::z, mod_ctrl);
         EXPECT_EQ(notice(ui), "Нечего отменять");
-        EXPECT_EQ(ui.app.items, before);
+        EXPECT_EQ(ui.app.session.document.items, before);
     }
 }
 
@@ -144,7 +144,7 @@ TEST(UndoRedo, AFieldInUseKeepsCtrlZForItsOwnTyping) {
         ui.press(Key::z, mod_ctrl);
         EXPECT_EQ(ids(ui.app), std::vector<std::uint64_t>{2});
         EXPECT_EQ(ui.app.new_title, "");
-        EXPECT_EQ(ui.app.items[0].title, "запись 2");
+        EXPECT_EQ(ui.app.session.document.items[0].title, "запись 2");
         EXPECT_EQ(notice(ui), "");
         leave_field(ui);
     }
@@ -181,12 +181,12 @@ TEST(UndoRedo, TheAutomaticSaveWritesWhatAnUndoBroughtBack) {
     ui.frame();
     ui.click(ui.find("Очистить всё", WidgetKind::button));
     ui.frame_at(ui.now() + 2.0);
-    ASSERT_FALSE(ui.app.dirty);
+    ASSERT_FALSE(ui.app.session.dirty);
     ASSERT_NE(ui.data_file_text()->find("\"items\": []"), std::string::npos) << *ui.data_file_text();
 
     ui.press(Key::z, mod_ctrl);
     ui.frame_at(ui.now() + 2.0);
-    EXPECT_FALSE(ui.app.dirty);
+    EXPECT_FALSE(ui.app.session.dirty);
     EXPECT_NE(ui.data_file_text()->find("\"title\": \"запись 2\""), std::string::npos)
         << *ui.data_file_text();
 }

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "ui/fonts.h"
+#include "ui/seen_widgets.h"
+#include "ui/ui_context.h"
 #include "ui/widgets.h"
 
 namespace ui {
@@ -23,10 +25,7 @@ struct BareContext {
         io.DisplaySize = ImVec2(400.0f, 200.0f);
         install_fonts(1.0f);
     }
-    ~BareContext() {
-        widget_observer = nullptr;
-        ImGui::DestroyContext(context);
-    }
+    ~BareContext() { destroy_context(context); }
 
     // One frame with the mouse at `pointer`, held down or not.
     template <typename LayOut>
@@ -36,14 +35,14 @@ struct BareContext {
         io.MousePos = pointer;
         io.MouseDown[0] = down;
         seen.clear();
-        widget_observer = &seen;
+        watch_widgets(&seen);
         ImGui::NewFrame();
         ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
         ImGui::Begin("bare", nullptr, ImGuiWindowFlags_NoDecoration);
         lay_out();
         ImGui::End();
         ImGui::Render();
-        widget_observer = nullptr;
+        watch_widgets(nullptr);
     }
 };
 

@@ -8,24 +8,14 @@
 
 #include <string>
 
-namespace {
-
-std::string to_utf8(const wchar_t* text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
-    out.resize(out.size() - 1);
-    return out;
-}
-
-}  // namespace
+#include "platform/windows_text.h"
 
 int main() {
     int count = 0;
     wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
     std::string text;
     for (int i = 0; i < count; ++i)
-        text += to_utf8(arguments[i]) + "\n";
+        text += platform::utf16_to_utf8(arguments[i]) + "\n";
     wchar_t self[32768];
     const DWORD length = GetModuleFileNameW(nullptr, self, 32768);
     std::wstring out(self, length);

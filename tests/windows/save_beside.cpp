@@ -4,11 +4,12 @@
 #include <cstdio>
 
 #include "store/store.h"
+#include "ui/words.h"
 
 int main() {
-    auto saved = store::write_data_file(App{});
-    if (!saved) {
-        std::fprintf(stderr, "%s\n", saved.error().c_str());
+    const store::SaveOutcome saved = store::write_data_file(store::Session{});
+    if (!saved.saved()) {
+        std::fprintf(stderr, "%s\n", ui::save_failure_text(*saved.failure).c_str());
         return 1;
     }
     return 0;

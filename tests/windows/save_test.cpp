@@ -5,6 +5,7 @@
 #include "platform/system.h"
 #include "store/store.h"
 #include "support.h"
+#include "ui/words.h"
 
 namespace {
 
@@ -14,11 +15,10 @@ class WindowsSave : public TempFolder {
     fs::path temporary() const { return folder / "app_data.json.tmp"; }
     fs::path backup() const { return folder / "app_data.json.bak"; }
 
-    static App with_title(const std::string& title) {
-        App app;
-        app.new_title = title;
-        store::add_record(app);
-        return app;
+    static store::Session with_title(const std::string& title) {
+        store::Session session;
+        store::add_record(session, title);
+        return session;
     }
 };
 
@@ -26,33 +26,35 @@ TEST_F(WindowsSave, FolderWhereNothingCanBeCreatedFailsAtCreation) {
     // The data folder's place is taken by a file: neither the folder nor the file can be made, and
     // the folder's own error says why.
     write_whole(folder / "taken", "x");
-    auto saved = store::write_data_file(App{}, folder / "taken" / "app_data.json");
-    ASSERT_FALSE(saved);
-    EXPECT_EQ(saved.error(), "создание файла: " + platform::os_error_text(ERROR_ALREADY_EXISTS));
+    auto saved = store::write_data_file(store::Session{}, folder / "taken" / "app_data.json");
+    ASSERT_FALSE(saved.saved());
+    EXPECT_EQ(ui::save_failure_text(*saved.failure),
+              "создание файла: " + platform::os_error_text(ERROR_ALREADY_EXISTS));
     EXPECT_EQ(read_whole(folder / "taken"), "x");
 }
 
 TEST_F(WindowsSave, ReadOnlyDataFileFailsAtTheRenameWithAccessDenied) {
     SKIP_UNDER_WINE("Wine's MoveFileExW replaces a read-only file, Windows refuses it");
-    ASSERT_TRUE(store::write_data_file(App{}, data()));
+    ASSERT_TRUE(store::write_data_file(store::Session{}, data()).saved());
     ASSERT_TRUE(SetFileAttributesW(data().c_str(), FILE_ATTRIBUTE_READONLY));
-    const App app = with_title("новая");
+    const store::Session app = with_title("новая");
     auto saved = store::write_data_file(app, data());
-    ASSERT_FALSE(saved);
-    EXPECT_EQ(saved.error(), "замена файла: " + platform::os_error_text(ERROR_ACCESS_DENIED));
-    EXPECT_EQ(read_whole(data()), store::serialize_envelope(App{}));
-    EXPECT_EQ(read_whole(temporary()), store::serialize_envelope(app));
+    ASSERT_FALSE(saved.saved());
+    EXPECT_EQ(ui::save_failure_text(*saved.failure),
+              "замена файла: " + platform::os_error_text(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(read_whole(data()), store::serialize_envelope(store::DataEnvelope{}));
+    EXPECT_EQ(read_whole(temporary()), store::serialize_envelope(app.document));
 }
 
 TEST_F(WindowsSave, ReadOnlyBackupIsPassedOverSilently) {
     SKIP_UNDER_WINE("Wine's CopyFileExW overwrites a read-only file, Windows refuses it");
-    ASSERT_TRUE(store::write_data_file(App{}, data()));
+    ASSERT_TRUE(store::write_data_file(store::Session{}, data()).saved());
     write_whole(backup(), "stale");
     ASSERT_TRUE(SetFileAttributesW(backup().c_str(), FILE_ATTRIBUTE_READONLY));
-    const App app = with_title("x");
+    const store::Session app = with_title("x");
     auto saved = store::write_data_file(app, data());
-    ASSERT_TRUE(saved) << saved.error();
-    EXPECT_EQ(read_whole(data()), store::serialize_envelope(app));
+    ASSERT_TRUE(saved.saved()) << ui::save_failure_text(*saved.failure);
+    EXPECT_EQ(read_whole(data()), store::serialize_envelope(app.document));
     EXPECT_EQ(read_whole(backup()), "stale");
 }
 
@@ -60,41 +62,41 @@ TEST_F(WindowsSave, ReadOnlyBackupIsPassedOverSilently) {
 // data file's rename is: the save goes on. The attempts are counted by a fault plan that fails
 // nothing.
 TEST_F(WindowsSave, BackupHeldByAnotherProgramIsGivenUpAtOnce) {
-    ASSERT_TRUE(store::write_data_file(App{}, data()));
+    ASSERT_TRUE(store::write_data_file(store::Session{}, data()).saved());
     write_whole(backup(), "stale");
     HANDLE holder =
         CreateFileW(backup().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     platform::set_fault_plan({{platform::FileCall::rename, 1000, 1, 0}});
-    const App app = with_title("x");
+    const store::Session app = with_title("x");
     auto saved = store::write_data_file(app, data());
     const int renames = platform::fault_plan_calls();
     platform::set_fault_plan({});
     CloseHandle(holder);
-    ASSERT_TRUE(saved) << saved.error();
+    ASSERT_TRUE(saved.saved()) << ui::save_failure_text(*saved.failure);
     EXPECT_EQ(renames, 2);  // the backup's once, the data file's
-    EXPECT_EQ(read_whole(data()), store::serialize_envelope(app));
+    EXPECT_EQ(read_whole(data()), store::serialize_envelope(app.document));
     EXPECT_EQ(read_whole(backup()), "stale");
     EXPECT_FALSE(fs::exists(folder / "app_data.json.bak.tmp"));
 }
 
 TEST_F(WindowsSave, DataFileHeldOpenByAnotherProgramFailsAtTheRename) {
-    ASSERT_TRUE(store::write_data_file(App{}, data()));
+    ASSERT_TRUE(store::write_data_file(store::Session{}, data()).saved());
     // Open without delete sharing, as an editor that keeps its file open does.
     HANDLE editor =
         CreateFileW(data().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(editor, INVALID_HANDLE_VALUE);
-    const App app = with_title("x");
+    const store::Session app = with_title("x");
     auto saved = store::write_data_file(app, data());
     CloseHandle(editor);
-    ASSERT_FALSE(saved);
+    ASSERT_FALSE(saved.saved());
     // A target in use is refused as access denied or as a sharing violation, by system.
-    EXPECT_THAT(saved.error(),
+    EXPECT_THAT(ui::save_failure_text(*saved.failure),
                 AnyOf(Eq("замена файла: " + platform::os_error_text(ERROR_ACCESS_DENIED)),
                       Eq("замена файла: " + platform::os_error_text(ERROR_SHARING_VIOLATION))));
-    EXPECT_EQ(read_whole(data()), store::serialize_envelope(App{}));
-    EXPECT_EQ(read_whole(temporary()), store::serialize_envelope(app));
-    EXPECT_EQ(read_whole(backup()), store::serialize_envelope(App{}));
+    EXPECT_EQ(read_whole(data()), store::serialize_envelope(store::DataEnvelope{}));
+    EXPECT_EQ(read_whole(temporary()), store::serialize_envelope(app.document));
+    EXPECT_EQ(read_whole(backup()), store::serialize_envelope(store::DataEnvelope{}));
 }
 
 // The helper saves the default state beside itself: the data folder is the executable's own.
@@ -110,7 +112,7 @@ class BesideTheExecutable : public TempFolder {
         const auto status = run_and_wait(place / "save_beside.exe");
         ASSERT_TRUE(status.has_value()) << "could not start the helper: " << GetLastError();
         EXPECT_EQ(*status, 0u);
-        EXPECT_EQ(read_whole(place / "app_data.json"), store::serialize_envelope(App{}));
+        EXPECT_EQ(read_whole(place / "app_data.json"), store::serialize_envelope(store::DataEnvelope{}));
         EXPECT_FALSE(fs::exists(place / "app_data.json.tmp"));
         EXPECT_FALSE(fs::exists(place / "app_data.json.bak"));
     }

@@ -15,6 +15,8 @@
 #include "access_model.h"
 #include "platform/screen_reader.h"
 #include "platform/screen_reader_uia.h"
+#include "platform/screen_reader_uia_api.h"
+#include "platform/windows_text.h"
 #include "support.h"
 
 namespace {
@@ -84,6 +86,7 @@ AccessTree main_screen() {
     AccessNode add = node(4, 1, Role::push_button, "Добавить", {310, 20}, {400, 44});
     add.states = state_focusable;
     add.actions = action_press | action_focus;
+    add.shortcut = "Ctrl+N";
     tree.nodes.push_back(add);
     tree.nodes.push_back(node(5, 1, Role::list, "Список записей", {10, 60}, {990, 500}));
     AccessNode first = node(6, 4, Role::list_item, "Первая", {10, 60}, {990, 90});
@@ -123,12 +126,90 @@ struct Held {
 std::string text_of(const VARIANT& v) {
     if (v.vt != VT_BSTR || v.bstrVal == nullptr)
         return {};
-    const int length = static_cast<int>(SysStringLen(v.bstrVal));
-    const int size = WideCharToMultiByte(CP_UTF8, 0, v.bstrVal, length, nullptr, 0, nullptr, nullptr);
-    std::string result(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, v.bstrVal, length, result.data(), size, nullptr, nullptr);
+    return platform::utf16_to_utf8(std::wstring_view(v.bstrVal, SysStringLen(v.bstrVal)));
+}
+
+// What a listening client hears: uiautomationcore.dll's raises replaced by these, each heard as
+// the name of the object it was raised on and what was raised.
+struct Heard {
+    std::string element;
+    std::string what;
+    bool operator==(const Heard&) const = default;
+};
+
+void PrintTo(const Heard& heard, std::ostream* out) {
+    *out << "{" << heard.element << ", " << heard.what << "}";
+}
+
+std::mutex heard_guard;
+std::vector<Heard> heard;
+std::atomic<bool> clients_listen{true};
+
+std::vector<Heard> take_heard() {
+    const std::lock_guard lock(heard_guard);
+    std::vector<Heard> result;
+    result.swap(heard);
     return result;
 }
+
+// On the thread that raises, outside the provider's lock, as UI Automation would ask.
+void hear(IRawElementProviderSimple* simple, std::string what) {
+    VARIANT name;
+    VariantInit(&name);
+    simple->GetPropertyValue(30005, &name);
+    const std::lock_guard lock(heard_guard);
+    heard.push_back({text_of(name), std::move(what)});
+    VariantClear(&name);
+}
+
+HRESULT WINAPI heard_event(IRawElementProviderSimple* simple, EVENTID id) {
+    hear(simple, "event " + std::to_string(id));
+    return S_OK;
+}
+
+HRESULT WINAPI heard_property(IRawElementProviderSimple* simple, PROPERTYID id, VARIANT before, VARIANT now) {
+    hear(simple, "property " + std::to_string(id) + ": " + text_of(before) + " -> " + text_of(now));
+    return S_OK;
+}
+
+HRESULT WINAPI heard_structure(IRawElementProviderSimple* simple, int change, int* id, int length) {
+    std::string what = change == 0 ? "child added" : change == 1 ? "child removed" : "structure";
+    for (int i = 0; i < length; ++i)
+        what += " " + std::to_string(id[i]);
+    hear(simple, what);
+    return S_OK;
+}
+
+HRESULT WINAPI heard_notification(IRawElementProviderSimple* simple, int kind, int processing, BSTR text,
+                                  BSTR activity) {
+    hear(simple, "notification " + std::to_string(kind) + " " + std::to_string(processing) + " " +
+                     platform::utf16_to_utf8(std::wstring_view(text, SysStringLen(text))) + " (" +
+                     platform::utf16_to_utf8(std::wstring_view(activity, SysStringLen(activity))) + ")");
+    return S_OK;
+}
+
+BOOL WINAPI heard_listening() {
+    return clients_listen ? TRUE : FALSE;
+}
+
+// The raises heard while it lives; the system's put back once the bridge has stopped, so that its
+// thread calls none of these after.
+struct RaisesHeard {
+    platform::uia::UiaApi system = platform::uia::api;
+    RaisesHeard() {
+        platform::uia::api.raise_automation_event = heard_event;
+        platform::uia::api.raise_property_changed = heard_property;
+        platform::uia::api.raise_structure_changed = heard_structure;
+        platform::uia::api.raise_notification = heard_notification;
+        platform::uia::api.clients_are_listening = heard_listening;
+        clients_listen = true;
+        take_heard();
+    }
+    ~RaisesHeard() {
+        platform::stop_screen_reader_bridge();
+        platform::uia::api = system;
+    }
+};
 
 class ScreenReaderProvider : public ::testing::Test {
   protected:
@@ -155,8 +236,15 @@ class ScreenReaderProvider : public ::testing::Test {
             DestroyWindow(window);
     }
 
-    void publish(AccessTree tree, std::vector<AccessEvent> events = {}) {
-        platform::publish_to_screen_readers({std::move(tree), std::move(events), AccessPoint{100, 50}});
+    // Served once the call returns: a client has asked (the bridge takes no tree before), and the
+    // thread that puts trees in has come past this one.
+    void publish(const AccessTree& tree) {
+        Held<IRawElementProviderSimple> root(platform::screen_reader_root_provider());
+        ASSERT_TRUE(root);
+        platform::publish_to_screen_readers(tree, AccessPoint{100, 50});
+        auto served = std::make_shared<Gate>();
+        ASSERT_TRUE(platform::run_where_screen_reader_events_are_raised([served] { served->open(); }));
+        ASSERT_TRUE(served->reached());
     }
     std::vector<Asked> taken() {
         const std::lock_guard lock(guard);
@@ -321,6 +409,14 @@ TEST_F(ScreenReaderProvider, PropertiesRectanglesAndFocusOfTheInputRow) {
     Held<IRawElementProviderFragment> add = find("Добавить");
     VARIANT add_focus = property(add.p, 30008);
     EXPECT_EQ(add_focus.boolVal, VARIANT_FALSE);
+    // AcceleratorKey: the button's shortcut as the model writes it, as Windows shows one; none
+    // where the node has no shortcut, so that UI Automation gives its default.
+    VARIANT shortcut = property(add.p, 30006);
+    EXPECT_EQ(shortcut.vt, VT_BSTR);
+    EXPECT_EQ(text_of(shortcut), "Ctrl+N");
+    VariantClear(&shortcut);
+    VARIANT no_shortcut = property(entry.p, 30006);
+    EXPECT_EQ(no_shortcut.vt, VT_EMPTY);
 
     // In screen pixels: the window's client area at (100, 50).
     UiaRect box{};
@@ -533,7 +629,7 @@ TEST_F(ScreenReaderProvider, ObjectsAreKeptAcrossFramesAndAGoneOneRefuses) {
     next.nodes.resize(7);
     next.nodes.push_back(main_screen().nodes.back());
     next.nodes[5].name = "Первая, правленая";
-    publish(next, {{AccessEventKind::removed, 8, "Вторая"}});
+    publish(next);
 
     Held<IRawElementProviderFragment> add_again = find("Добавить");
     EXPECT_EQ(add_again.p, add.p);
@@ -558,6 +654,70 @@ TEST_F(ScreenReaderProvider, ObjectsAreKeptAcrossFramesAndAGoneOneRefuses) {
     EXPECT_TRUE(taken().empty());
 }
 
+// Each change raises its events on the right object, in the order the changes are told: rows
+// that came or went (on the list, with the gone row's runtime id), the focus, a field's text, a
+// name a client has seen, the status line's new words (a live region change where the system has
+// no notification). Nothing while no client listens, though a gone node's object is let go.
+TEST_F(ScreenReaderProvider, RaisesTheEventsOfWhatChanged) {
+    // Asked first: the DLL's functions are looked up then, and replaced after.
+    Held<IRawElementProviderSimple> root(platform::screen_reader_root_provider());
+    ASSERT_TRUE(root);
+    RaisesHeard raises;
+    publish(main_screen());
+    EXPECT_EQ(take_heard(),
+              (std::vector<Heard>{{"Первая", "child added"},
+                                  {"Вторая", "child added"},
+                                  {"Новая запись", "event 20005"},
+                                  {"сохранено", "notification 4 3 сохранено (tambrik-notice)"}}));
+
+    Held<IRawElementProviderFragment> row = find("Вторая");
+    ASSERT_TRUE(row);
+    SAFEARRAY* id = nullptr;
+    ASSERT_EQ(row->GetRuntimeId(&id), S_OK);
+    std::string row_id;
+    for (LONG i = 0; i < static_cast<LONG>(id->rgsabound[0].cElements); ++i) {
+        int part = 0;
+        SafeArrayGetElement(id, &i, &part);
+        row_id += " " + std::to_string(part);
+    }
+    SafeArrayDestroy(id);
+
+    // The second record deleted, the first renamed, the focus on "Добавить", the field's text
+    // changed, and the status line says something new.
+    AccessTree next = main_screen();
+    next.nodes[2].value = "черновик 2";
+    next.nodes[2].states &= ~state_focused;
+    next.nodes[3].states |= state_focused;
+    next.nodes[5].name = "Первая, правленая";
+    next.nodes[9].name = "Запись удалена";
+    next.nodes.erase(next.nodes.begin() + 7, next.nodes.begin() + 9);
+    publish(next);
+    EXPECT_EQ(take_heard(),
+              (std::vector<Heard>{{"Список записей", "child removed" + row_id},
+                                  {"Добавить", "event 20005"},
+                                  {"Новая запись", "property 30045: черновик -> черновик 2"},
+                                  {"Первая, правленая", "property 30005: Первая -> Первая, правленая"},
+                                  {"Запись удалена", "property 30005: сохранено -> Запись удалена"},
+                                  {"Запись удалена", "notification 4 3 Запись удалена (tambrik-notice)"}}));
+
+    platform::uia::api.raise_notification = nullptr;  // Wine; Windows before 10 1709
+    next.nodes.back().name = "Сохранено";
+    publish(next);
+    EXPECT_EQ(take_heard(), (std::vector<Heard>{{"Сохранено", "property 30005: Запись удалена -> Сохранено"},
+                                                {"Сохранено", "event 20024"}}));
+
+    Held<IRawElementProviderFragment> first = find("Первая, правленая");
+    ASSERT_TRUE(first);
+    clients_listen = false;
+    AccessTree no_rows = main_screen();
+    no_rows.nodes.erase(no_rows.nodes.begin() + 5, no_rows.nodes.begin() + 9);
+    no_rows.nodes.back().name = "Удалено записей: 2";
+    publish(no_rows);
+    EXPECT_TRUE(take_heard().empty());
+    VARIANT gone = property(first.p, 30005, element_not_available);
+    EXPECT_EQ(gone.vt, VT_EMPTY);
+}
+
 // Whatever a client passes, the answer is an error or an empty value: nothing is handed out, and
 // nothing crashes.
 TEST_F(ScreenReaderProvider, HostileArgumentsGetAnErrorOrNothing) {
@@ -570,7 +730,7 @@ TEST_F(ScreenReaderProvider, HostileArgumentsGetAnErrorOrNothing) {
     ASSERT_TRUE(entry && gone);
     AccessTree next = main_screen();
     next.nodes.resize(7);
-    publish(next, {{AccessEventKind::removed, 8, "Вторая"}});
+    publish(next);
     Held<IRawElementProviderSimple> entry_simple = as<IRawElementProviderSimple>(entry.p);
     Held<IRawElementProviderSimple> gone_simple = as<IRawElementProviderSimple>(gone.p);
 

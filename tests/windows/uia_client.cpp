@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/windows_text.h"
+
 namespace {
 
 using Node = void*;
@@ -62,21 +64,12 @@ bool look_up(HMODULE dll, const char* symbol, Function& function) {
     return function != nullptr;
 }
 
-std::string utf8(const wchar_t* text, int length) {
-    if (length <= 0)
-        return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-    std::string result(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, length, result.data(), size, nullptr, nullptr);
-    return result;
-}
-
 std::string text_of(Node node, int property) {
     VARIANT v;
     VariantInit(&v);
     std::string result;
     if (SUCCEEDED(uia.get_property_value(node, property, &v)) && v.vt == VT_BSTR && v.bstrVal != nullptr)
-        result = utf8(v.bstrVal, static_cast<int>(SysStringLen(v.bstrVal)));
+        result = platform::utf16_to_utf8(std::wstring_view(v.bstrVal, SysStringLen(v.bstrVal)));
     VariantClear(&v);
     return result;
 }

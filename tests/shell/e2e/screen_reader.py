@@ -144,6 +144,9 @@ def main():
 
     # The focus goes where the client asks, as Tab would take it there.
     save = find(frame, pyatspi.ROLE_PUSH_BUTTON, "Сохранить")
+    # A button with a shortcut says its keys, as a toolkit's do: "<Control>s" for Ctrl+S.
+    if save.queryAction().getKeyBinding(0) != ";;<Control>s":
+        fail(f"'Сохранить' has the keys {save.queryAction().getKeyBinding(0)!r}")
     if not field.getState().contains(pyatspi.STATE_FOCUSED):
         fail("the input row does not have the focus")
     save.queryComponent().grabFocus()

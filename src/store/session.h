@@ -1,0 +1,37 @@
+#pragma once
+// The document as this run of the program has it: what was read, changed and is to be written, the
+// changes that can be taken back, and what the saves know of the data file on disk. The window
+// holds one (app.h); the store's operations take it and say what happened, in values, never in
+// words: the window has the words.
+
+#include <cstdint>
+#include <optional>
+
+#include "store/envelope.h"
+#include "store/history.h"
+
+namespace store {
+
+struct Session {
+    DataEnvelope document;      // the data file's document: records, next id, schema, theme
+    History history;            // the changes to the list and the theme, for undo and redo
+    bool dirty = false;         // changes not yet written to the data file
+    std::uint64_t changes = 0;  // counts the changes to the document; each one also sets dirty
+    // The data file on disk was neither loaded nor kept under another name, so no save may
+    // replace it: saves then stop at the temporary file.
+    bool data_file_must_stay = false;
+    // The data file was there at start but not loaded (refused, empty): the backup an earlier run
+    // made may be the last whole list, so no save of this run replaces it.
+    bool keep_earlier_backup = false;
+    // `changes` when a save last wrote the temporary file alone because the data file must stay:
+    // the automatic save does not write the same text there again.
+    std::optional<std::uint64_t> written_beside_at;
+};
+
+// Every change to the records or the theme goes through here.
+inline void note_change(Session& session) {
+    session.dirty = true;
+    ++session.changes;
+}
+
+}  // namespace store
