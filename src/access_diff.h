@@ -23,7 +23,8 @@ class AccessChangeHandler {
                               std::uint64_t parent_key) = 0;
     // A node that has left the tree, after every node that came.
     virtual void node_removed(const AccessNode& node) = 0;
-    // The keyboard focus moved: the focused node's key before and now (0 for none).
+    // The keyboard focus moved: the focused node's key before and now (0 for none). `before` equals
+    // `now` where the focused control is to be told again (AccessTree::focus_told).
     virtual void focus_moved(std::uint64_t before, std::uint64_t now) = 0;
     // A live label (the status bar's messages) that says something new: it came, or its words
     // changed. Never for an empty label.
@@ -62,7 +63,8 @@ inline void diff_access_trees(const AccessTree& before, const AccessTree& after,
         if (!new_nodes.contains(node.key))
             handler.node_removed(node);
 
-    if (const std::uint64_t now = focused_key(after), was = focused_key(before); now != was)
+    if (const std::uint64_t now = focused_key(after), was = focused_key(before);
+        now != was || (now != 0 && after.focus_told != before.focus_told))
         handler.focus_moved(was, now);
 
     for (const AccessNode& node : after.nodes) {

@@ -30,6 +30,9 @@ inline constexpr std::uint32_t state_focused = 1;
 inline constexpr std::uint32_t state_focusable = 2;
 inline constexpr std::uint32_t state_editable = 4;
 inline constexpr std::uint32_t state_checked = 8;
+// The frame's alone: the window has the desktop's keyboard focus. Screen readers hear the window
+// activated when it comes, deactivated when it goes.
+inline constexpr std::uint32_t state_active = 16;
 
 // Actions a control offers, as bits.
 inline constexpr std::uint32_t action_press = 1;
@@ -59,6 +62,12 @@ struct AccessNode {
     std::uint32_t states = 0;
     std::uint32_t actions = 0;
     bool live = false;       // its text is announced when it changes (the status bar's messages)
+    bool urgent = false;     // a live label whose words interrupt what is being said (an error)
+    // A field's text cursor and selection, in characters from its start: where the user edits, or
+    // the text's end where nobody does. No selection: start == end == caret.
+    std::int32_t caret = 0;
+    std::int32_t selection_start = 0;
+    std::int32_t selection_end = 0;
     AccessPoint min, max;    // its rectangle
     std::uint32_t item = 0;  // the toolkit's item an action goes to; 0 for none
 
@@ -67,6 +76,9 @@ struct AccessNode {
 
 struct AccessTree {
     std::vector<AccessNode> nodes;  // parents before their children, in reading order
+    // Counts the times the focused control is to be told again although the focus stayed (the
+    // window came back, a field's edit was taken back): a change of it is a focus event.
+    std::uint32_t focus_told = 0;
 };
 
 enum class AccessEventKind : std::uint8_t {

@@ -39,6 +39,27 @@ bool screen_reader_bridge_running();
 // falls behind takes the newest tree alone.
 void publish_to_screen_readers(const AccessTree& tree, AccessPoint window_origin);
 
+// A key as the window got it from the system, before the window handles it. `scancode` is the
+// system's code of the key (on X11 the keycode); `modifiers` the bits below, held with it.
+struct ScreenReaderKey {
+    int scancode = 0;
+    bool press = true;  // false: released
+    std::uint32_t modifiers = 0;
+};
+inline constexpr std::uint32_t key_shift = 1;
+inline constexpr std::uint32_t key_control = 2;
+inline constexpr std::uint32_t key_alt = 4;
+inline constexpr std::uint32_t key_super = 8;
+inline constexpr std::uint32_t key_caps_lock = 16;
+inline constexpr std::uint32_t key_num_lock = 32;
+
+// Offers a key to the screen readers first, as the system's own toolkits do (their key echo and
+// their own commands need it). True when one took it: the window must not handle it, nor the
+// characters it types. Called on the window's thread; waits a bounded time for the answer (a bus
+// that hangs costs a key tens of milliseconds at most), and nothing at all when no screen reader
+// listens for keys. Where the system's screen readers hear keys on their own (Windows), false.
+bool offer_key_to_screen_readers(const ScreenReaderKey& key);
+
 // Before the window closes: the bridge lets go of the bus and its thread ends. Waits a bounded
 // time (a bus or a client that hangs must not hold up the exit); false when a thread of the bridge
 // is still running then, and the process must end without destroying what that thread may use

@@ -242,6 +242,10 @@ void publish_to_screen_readers(const AccessTree& tree, AccessPoint window_origin
     }
 }
 
+bool offer_key_to_screen_readers(const ScreenReaderKey& /*key*/) {
+    return false;
+}
+
 bool stop_screen_reader_bridge() {
     if (!bridge_thread.joinable())
         return true;

@@ -281,6 +281,10 @@ void publish_to_screen_readers(const AccessTree& tree, AccessPoint window_origin
     run_on_apartment([generation] { take_handed_tree(generation); });
 }
 
+bool offer_key_to_screen_readers(const ScreenReaderKey& /*key*/) {
+    return false;  // Windows' screen readers hook the keyboard themselves
+}
+
 bool stop_screen_reader_bridge() {
     if (!running)
         return true;

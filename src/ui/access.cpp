@@ -33,6 +33,8 @@ AccessNode& new_node(AccessBuilder& builder, Role role) {
     node.states = 0;
     node.actions = 0;
     node.live = false;
+    node.urgent = false;
+    node.caret = node.selection_start = node.selection_end = 0;
     node.min = node.max = AccessPoint{};
     node.item = 0;
     return node;
