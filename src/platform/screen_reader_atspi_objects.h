@@ -45,6 +45,17 @@ const std::string& text_of(const AccessNode& node);
 // Makes this process's toolkit, as ATK asks it of atk-bridge, the one whose root is served_root().
 void serve_as_toolkit();
 
+// Hands a client's request to the window: only for an object still in the tree whose node offers
+// the action. False when it is not asked, or the window refused it.
+bool ask(const NodeData& data, std::uint32_t action, std::string text = {});
+
+// A name and value for an attribute set; the set's owner frees both.
+AtkAttribute* attribute(const char* name, const char* value);
+
+// The interfaces' tables (screen_reader_atspi_objects_text.cpp).
+void text_interface_init(gpointer iface, gpointer data);
+void editable_text_interface_init(gpointer iface, gpointer data);
+
 // --- What the objects ask of the bridge (screen_reader_atspi.cpp), on its thread ---------------
 
 AtkObject* served_root();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,13 @@ namespace {
 
 using platform::atspi::atk_keybinding;
 using platform::atspi::changed_text;
+using platform::atspi::offset_in_text;
+using platform::atspi::piece_at;
+using platform::atspi::TextBoundary;
+using platform::atspi::TextSide;
+using platform::atspi::TextSpan;
+using platform::atspi::TextUnit;
+using platform::atspi::unit_at;
 
 TEST(AtspiKeybinding, ShortcutsBecomeGtkAcceleratorsInTheShortcutPart) {
     const struct {
@@ -70,6 +78,109 @@ TEST(AtspiChangedText, OnlyTheCharactersThatDifferCutAtWholeCharacters) {
         EXPECT_EQ(changed.removed, removed) << before << " -> " << after;
         EXPECT_EQ(changed.inserted, inserted) << before << " -> " << after;
     }
+}
+
+// What a screen reader reads at an offset: the word, sentence or line around it, by character
+// offsets, whatever the script, with a client's offsets clamped into the text.
+struct Expected {
+    std::string_view text;
+    int start, end;
+};
+
+void expect_span(const TextSpan& span, const Expected& expected, std::string_view what) {
+    EXPECT_EQ(span.text, expected.text) << what;
+    EXPECT_EQ(span.start, expected.start) << what;
+    EXPECT_EQ(span.end, expected.end) << what;
+}
+
+TEST(AtspiTextUnits, TheUnitAtAnOffsetIsTheOneThatHoldsItOrTheOneBefore) {
+    const struct {
+        std::string_view text;
+        int offset;
+        TextUnit unit;
+        Expected expected;
+    } cases[] = {
+        {"Hello, world", 0, TextUnit::word, {"Hello", 0, 5}},
+        {"Hello, world", 5, TextUnit::word, {"Hello", 0, 5}},  // on the comma: the word before
+        {"Hello, world", 6, TextUnit::word, {"Hello", 0, 5}},
+        {"Hello, world", 7, TextUnit::word, {"world", 7, 12}},
+        {"Hello, world", 12, TextUnit::word, {"world", 7, 12}},
+        {"Hello, world", INT_MAX, TextUnit::word, {"world", 7, 12}},
+        {"Hello, world", INT_MIN, TextUnit::word, {"Hello", 0, 5}},
+        {"  Hello", 0, TextUnit::word, {"Hello", 2, 7}},  // none before: the one after
+        {"Запись 1. Вторая!", 3, TextUnit::word, {"Запись", 0, 6}},
+        {"Запись 1. Вторая!", 8, TextUnit::word, {"1", 7, 8}},
+        {"Запись 1. Вторая!", 12, TextUnit::word, {"Вторая", 10, 16}},
+        {"Запись «один»", 8, TextUnit::word, {"один", 8, 12}},
+        {"😀 кот", 0, TextUnit::word, {"😀", 0, 1}},
+        {"😀 кот", 4, TextUnit::word, {"кот", 2, 5}},
+        {"Запись 1. Вторая!", 3, TextUnit::sentence, {"Запись 1.", 0, 9}},
+        {"Запись 1. Вторая!", 9, TextUnit::sentence, {"Запись 1.", 0, 9}},
+        {"Запись 1. Вторая!", 12, TextUnit::sentence, {"Вторая!", 10, 17}},
+        {"Пи 3.14 и всё", 5, TextUnit::sentence, {"Пи 3.14 и всё", 0, 13}},  // no space after the dot
+        {"Запись 1. Вторая!", INT_MIN, TextUnit::line, {"Запись 1. Вторая!", 0, 17}},
+        {"😀 кот", 1, TextUnit::character, {" ", 1, 2}},
+        {"😀 кот", 0, TextUnit::character, {"😀", 0, 1}},
+        {"😀 кот", 5, TextUnit::character, {"", 5, 5}},
+        {"😀 кот", INT_MAX, TextUnit::character, {"", 5, 5}},
+        {"😀 кот", INT_MIN, TextUnit::character, {"", 0, 0}},
+        {"", 0, TextUnit::word, {"", 0, 0}},
+        {"", INT_MAX, TextUnit::sentence, {"", 0, 0}},
+        {"", INT_MIN, TextUnit::line, {"", 0, 0}},
+        {" , ", 1, TextUnit::word, {"", 1, 1}},  // no word at all
+    };
+    for (const auto& [text, offset, unit, expected] : cases)
+        expect_span(unit_at(text, offset, unit), expected,
+                    std::string(text) + " @" + std::to_string(offset) + " unit " + std::to_string(int(unit)));
+}
+
+TEST(AtspiTextUnits, PiecesBetweenBoundariesAtBeforeAndAfter) {
+    const struct {
+        std::string_view text;
+        int offset;
+        TextBoundary boundary;
+        TextSide side;
+        Expected expected;
+    } cases[] = {
+        {"Hello, world", 3, TextBoundary::word_start, TextSide::at, {"Hello, ", 0, 7}},
+        {"Hello, world", 3, TextBoundary::word_start, TextSide::before, {"", 0, 0}},
+        {"Hello, world", 3, TextBoundary::word_start, TextSide::after, {"world", 7, 12}},
+        {"Hello, world", 12, TextBoundary::word_start, TextSide::at, {"world", 7, 12}},
+        {"Hello, world", 12, TextBoundary::word_start, TextSide::before, {"Hello, ", 0, 7}},
+        {"Hello, world", INT_MAX, TextBoundary::word_start, TextSide::after, {"", 12, 12}},
+        {"Hello, world", 3, TextBoundary::word_end, TextSide::at, {"Hello", 0, 5}},
+        {"Hello, world", 6, TextBoundary::word_end, TextSide::at, {", world", 5, 12}},
+        {"Hello, world", INT_MIN, TextBoundary::word_end, TextSide::after, {", world", 5, 12}},
+        {"Запись 1. Вторая!", 3, TextBoundary::sentence_start, TextSide::at, {"Запись 1. ", 0, 10}},
+        {"Запись 1. Вторая!", 3, TextBoundary::sentence_start, TextSide::after, {"Вторая!", 10, 17}},
+        {"Запись 1. Вторая!", 12, TextBoundary::sentence_end, TextSide::at, {" Вторая!", 9, 17}},
+        {"Запись 1. Вторая!", 12, TextBoundary::sentence_end, TextSide::before, {"Запись 1.", 0, 9}},
+        {"Запись 1. Вторая!", 12, TextBoundary::line_start, TextSide::at, {"Запись 1. Вторая!", 0, 17}},
+        {"Запись 1. Вторая!", 12, TextBoundary::line_end, TextSide::before, {"", 0, 0}},
+        {"Запись 1. Вторая!", 12, TextBoundary::line_start, TextSide::after, {"", 17, 17}},
+        {"😀 кот", 2, TextBoundary::character, TextSide::at, {"к", 2, 3}},
+        {"😀 кот", 1, TextBoundary::character, TextSide::before, {"😀", 0, 1}},
+        {"😀 кот", 5, TextBoundary::character, TextSide::before, {"т", 4, 5}},  // the caret at the end
+        {"😀 кот", INT_MIN, TextBoundary::character, TextSide::before, {"", 0, 0}},
+        {"😀 кот", INT_MAX, TextBoundary::character, TextSide::after, {"", 5, 5}},
+        {"😀 кот", 4, TextBoundary::character, TextSide::after, {"", 5, 5}},
+        {"", 0, TextBoundary::word_start, TextSide::at, {"", 0, 0}},
+        {"", INT_MAX, TextBoundary::sentence_end, TextSide::after, {"", 0, 0}},
+        {"", INT_MIN, TextBoundary::character, TextSide::before, {"", 0, 0}},
+    };
+    for (const auto& [text, offset, boundary, side, expected] : cases)
+        expect_span(piece_at(text, offset, boundary, side), expected,
+                    std::string(text) + " @" + std::to_string(offset) + " boundary " +
+                        std::to_string(int(boundary)) + " side " + std::to_string(int(side)));
+}
+
+TEST(AtspiTextUnits, CaretAndSelectionOffsetsStayInTheText) {
+    EXPECT_EQ(offset_in_text("кот", INT_MIN), 0);
+    EXPECT_EQ(offset_in_text("кот", -1), 0);
+    EXPECT_EQ(offset_in_text("кот", 2), 2);
+    EXPECT_EQ(offset_in_text("кот", 4), 3);
+    EXPECT_EQ(offset_in_text("кот", INT_MAX), 3);
+    EXPECT_EQ(offset_in_text("", 5), 0);
 }
 
 }  // namespace
