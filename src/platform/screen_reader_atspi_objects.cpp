@@ -31,6 +31,7 @@ struct TambrikAccessibleClass {
 constexpr unsigned with_action = 1;
 constexpr unsigned with_text = 2;
 constexpr unsigned with_editable_text = 4;
+constexpr unsigned with_window = 8;  // the frame: screen readers hear it activated
 
 unsigned interfaces_of(const AccessNode& node) {
     unsigned mask = 0;
@@ -40,6 +41,8 @@ unsigned interfaces_of(const AccessNode& node) {
         mask |= with_text;
     if (node.actions & action_set_text)
         mask |= with_editable_text;
+    if (node.role == Role::frame)
+        mask |= with_window;
     return mask;
 }
 
@@ -84,7 +87,8 @@ AtkStateSet* accessible_ref_state_set(AtkObject* object) {
     for (const AtkStateType state :
          {ATK_STATE_ENABLED, ATK_STATE_SENSITIVE, ATK_STATE_VISIBLE, ATK_STATE_SHOWING})
         atk_state_set_add_state(set, state);
-    const std::pair<std::uint32_t, AtkStateType> told[] = {{state_focused, ATK_STATE_FOCUSED},
+    const std::pair<std::uint32_t, AtkStateType> told[] = {{state_active, ATK_STATE_ACTIVE},
+                                                           {state_focused, ATK_STATE_FOCUSED},
                                                            {state_focusable, ATK_STATE_FOCUSABLE},
                                                            {state_editable, ATK_STATE_EDITABLE},
                                                            {state_checked, ATK_STATE_CHECKED}};
@@ -95,21 +99,19 @@ AtkStateSet* accessible_ref_state_set(AtkObject* object) {
         atk_state_set_add_state(set, ATK_STATE_CHECKABLE);
     if (data.node.role == Role::entry)
         atk_state_set_add_state(set, ATK_STATE_SINGLE_LINE);
-    // The window's thread publishes nothing while the window is hidden, so the frame is taken
-    // for the active one.
-    if (data.node.role == Role::frame)
-        atk_state_set_add_state(set, ATK_STATE_ACTIVE);
     return set;
 }
 
-// A live label says so as a web page's live region does: screen readers know the attributes.
+// A live label says so as a web page's live region does: screen readers know the attributes. An
+// error interrupts what is being said, a notice waits for it.
 AtkAttributeSet* accessible_attributes(AtkObject* object) {
     const NodeData& data = data_of(object);
     if (data.gone || !data.node.live)
         return nullptr;
+    const char* politeness = data.node.urgent ? "assertive" : "polite";
     AtkAttributeSet* set = nullptr;
-    set = g_slist_prepend(set, attribute("live", "polite"));
-    set = g_slist_prepend(set, attribute("container-live", "polite"));
+    set = g_slist_prepend(set, attribute("live", politeness));
+    set = g_slist_prepend(set, attribute("container-live", politeness));
     set = g_slist_prepend(set, attribute("atomic", "true"));
     return set;
 }
@@ -226,7 +228,7 @@ void action_init(gpointer iface, gpointer /*data*/) {
 // --- The types ---------------------------------------------------------------------------------
 
 GType accessible_type(unsigned interfaces) {
-    static GType types[8] = {};
+    static GType types[16] = {};
     if (types[interfaces] != 0)
         return types[interfaces];
     GTypeInfo info{};
@@ -245,6 +247,10 @@ GType accessible_type(unsigned interfaces) {
     if (interfaces & with_text) {
         const GInterfaceInfo text{text_interface_init, nullptr, nullptr};
         g_type_add_interface_static(type, ATK_TYPE_TEXT, &text);
+    }
+    if (interfaces & with_window) {
+        const GInterfaceInfo window{nullptr, nullptr, nullptr};  // signals alone
+        g_type_add_interface_static(type, ATK_TYPE_WINDOW, &window);
     }
     if (interfaces & with_editable_text) {
         const GInterfaceInfo editable{editable_text_interface_init, nullptr, nullptr};

@@ -18,8 +18,9 @@ namespace {
 // --- AtkText: a field's text, a label's words; a field's caret and selection as the window
 // tells them. -----------------------------------------------------------------------------------
 
+// Never NULL: an empty answer is an empty string.
 gchar* copy_for_atk(std::string_view text) {
-    return g_strndup(text.data(), text.size());
+    return text.empty() ? g_strdup("") : g_strndup(text.data(), text.size());
 }
 
 const std::string& shown_text(AtkText* text) {
@@ -34,10 +35,8 @@ gint text_count(AtkText* text) {
     return char_count(shown_text(text));
 }
 
-// A label has no caret: it stands at the end, as after reading it.
 gint text_caret(AtkText* text) {
-    const AccessNode& node = data_of(text).node;
-    return node.role == Role::entry ? offset_in_text(node.value, node.caret) : char_count(text_of(node));
+    return caret_of(data_of(text).node);
 }
 
 gunichar text_character_at(AtkText* text, gint offset) {
@@ -95,17 +94,6 @@ gchar* text_after_offset(AtkText* text, gint offset, AtkTextBoundary boundary, g
     return give_span(piece_at(shown_text(text), offset, boundary_of(boundary), TextSide::after), start, end);
 }
 
-// A field's one selection, within its text and in order; none where it is empty.
-std::optional<std::pair<int, int>> selection_of(const AccessNode& node) {
-    if (node.role != Role::entry)
-        return std::nullopt;
-    const int from = offset_in_text(node.value, node.selection_start);
-    const int to = offset_in_text(node.value, node.selection_end);
-    if (from == to)
-        return std::nullopt;
-    return std::minmax(from, to);
-}
-
 gint text_selections(AtkText* text) {
     return selection_of(data_of(text).node) ? 1 : 0;
 }
@@ -133,6 +121,21 @@ AtkAttributeSet* text_run_attributes(AtkText* text, gint /*offset*/, gint* start
 }
 
 }  // namespace
+
+// A label has no caret: it stands at the end, as after reading it.
+int caret_of(const AccessNode& node) {
+    return node.role == Role::entry ? offset_in_text(node.value, node.caret) : char_count(text_of(node));
+}
+
+std::optional<std::pair<int, int>> selection_of(const AccessNode& node) {
+    if (node.role != Role::entry)
+        return std::nullopt;
+    const int from = offset_in_text(node.value, node.selection_start);
+    const int to = offset_in_text(node.value, node.selection_end);
+    if (from == to)
+        return std::nullopt;
+    return std::minmax(from, to);
+}
 
 void text_interface_init(gpointer iface, gpointer /*data*/) {
     auto* text = static_cast<AtkTextIface*>(iface);

@@ -1,5 +1,6 @@
 // The AT-SPI2 bridge's pure helpers: a control's shortcut as the keybinding screen readers parse
-// with GTK's accelerator parser, and the characters the text signals tell of a changed text.
+// with GTK's accelerator parser, a key as GTK tells it to them, and a field's text as they read it
+// and hear it change.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/screen_reader_atspi_keyboard.h"
 #include "platform/screen_reader_atspi_keys.h"
 #include "platform/screen_reader_atspi_text.h"
 
@@ -181,6 +183,43 @@ TEST(AtspiTextUnits, CaretAndSelectionOffsetsStayInTheText) {
     EXPECT_EQ(offset_in_text("кот", 4), 3);
     EXPECT_EQ(offset_in_text("кот", INT_MAX), 3);
     EXPECT_EQ(offset_in_text("", 5), 0);
+}
+
+// A key as GTK tells it: X's modifier mask with the group, the keysym, and the text it types where
+// that is a visible character, or else the keysym's name (what screen readers echo and match).
+TEST(AtspiKeyEvent, KeysAreToldAsGtkTellsThem) {
+    using platform::ScreenReaderKey;
+    const struct {
+        ScreenReaderKey key;
+        std::uint32_t keysym;
+        unsigned group;
+        guint state;
+        std::string_view string;
+    } cases[] = {
+        {{38, true, 0}, 0x61, 0, 0, "a"},
+        {{38, true, platform::key_shift}, 0x41, 0, 0x1, "A"},
+        {{38, true, 0}, 0x6c6, 1, 1u << 13, "ф"},  // Cyrillic_ef in the second group
+        {{38, false, platform::key_caps_lock | platform::key_shift}, 0x6e6, 1, 0x3 | 1u << 13, "Ф"},
+        {{39, true, platform::key_control}, 0x73, 0, 0x4, "s"},
+        {{36, true, 0}, 0xff0d, 0, 0, "Return"},
+        {{9, true, 0}, 0xff1b, 0, 0, "Escape"},
+        {{65, true, 0}, 0x20, 0, 0, "space"},
+        {{50, true, platform::key_alt | platform::key_num_lock | platform::key_super},
+         0xffe1,
+         0,
+         0x8 | 0x10 | 0x40,
+         "Shift_L"},
+        {{300, true, 0}, 0, 0, 0, ""},  // no such key
+    };
+    for (const auto& [key, keysym, group, state, string] : cases) {
+        const auto event = platform::atspi::key_event(key, keysym, group, 1234);
+        EXPECT_EQ(event.type, key.press ? ATK_KEY_EVENT_PRESS : ATK_KEY_EVENT_RELEASE) << string;
+        EXPECT_EQ(event.state, state) << string;
+        EXPECT_EQ(event.keyval, keysym) << string;
+        EXPECT_EQ(event.string, string) << keysym;
+        EXPECT_EQ(event.keycode, key.scancode > 255 ? 255 : key.scancode) << string;
+        EXPECT_EQ(event.timestamp, 1234u);
+    }
 }
 
 }  // namespace
