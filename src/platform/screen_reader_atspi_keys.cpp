@@ -55,7 +55,7 @@ std::string gtk_key(std::string_view key) {
         const char* end = key.data() + key.size();
         const auto [stop, error] = std::from_chars(key.data() + 1, end, number);
         if (error == std::errc{} && stop == end && number >= 1 && number <= 12)
-            return "F" + std::to_string(number);
+            return std::string("F").append(std::to_string(number));  // not "F" + …: g++ 12's -Wrestrict
     }
     return std::string(gtk_name(named_keys, key));
 }

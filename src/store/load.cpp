@@ -103,8 +103,12 @@ using NameGiver = Result<void> (*)(const fs::path& from, const fs::path& to);
 Result<fs::path> under_free_name(const fs::path& from, const fs::path& base, NameGiver give_name) {
     for (int attempt = 1; attempt <= 100; ++attempt) {
         fs::path name = base;
-        if (attempt > 1)
-            name += "-" + std::to_string(attempt);
+        // Piece by piece: g++ 12 takes `"-" + std::string&&`, which prepends in place, for a
+        // copy that may overlap (-Wrestrict), though a literal never lies in the string.
+        if (attempt > 1) {
+            name += "-";
+            name += std::to_string(attempt);
+        }
         if (platform::file_exists(name))
             continue;
         const Result<void> named = give_name(from, name);

@@ -75,7 +75,8 @@ std::string key_name(Key key) {
     if (key >= Key::digit_0 && key <= Key::digit_9)
         return std::string(1, static_cast<char>('0' + (k - static_cast<int>(Key::digit_0))));
     if (key >= Key::f1 && key <= Key::f12)
-        return "F" + std::to_string(1 + k - static_cast<int>(Key::f1));
+        // Appended rather than `"F" + std::string&&`, which g++ 12 takes for an overlapping copy.
+        return std::string("F").append(std::to_string(1 + k - static_cast<int>(Key::f1)));
     switch (key) {
         case Key::space:
             return "Space";
@@ -120,7 +121,8 @@ std::string chord_text(const Chord& chord) {
         text += "Shift+";
     if (chord.mods & mod_alt)
         text += "Alt+";
-    return text + key_name(chord.key);
+    text += key_name(chord.key);
+    return text;
 }
 
 }  // namespace
