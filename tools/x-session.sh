@@ -3,9 +3,22 @@
 # cleanup of the program, the X server and the folder however the script ends. A script that
 # leaves more behind defines cleanup_more.
 x_session_tools=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# The names tools/rename.sh changes, in one place for the scripts: the executable, the window's
+# title, the data file. Patterns take them through `literal` (a title or file name may hold ".").
+app_file=tambrik
+app_title=Тамбрик
+data_name=app_data.json
+# The title for the Python helpers the scripts start, which look for the window by it.
+export APP_TITLE=$app_title
 work=$(mktemp -d "${TMPDIR:-/tmp}/tambrik-x.XXXXXX")
 xvfb_pid=""
 app_pid=""
+
+# A name as a regular expression, basic or extended (grep's, xdotool's), that matches it alone:
+# the characters special to both are escaped; tools/rename.sh lets no others into the names.
+literal() {
+    printf '%s' "$1" | sed 's/[[\\.*^$]/\\&/g'
+}
 
 cleanup() {
     if [[ $(type -t cleanup_more) == function ]]; then cleanup_more; fi
@@ -102,11 +115,11 @@ wait_for_file() {
 wait_for_window() {
     window=""
     for _ in $(seq $((${1:-30} * 10))); do
-        window=$(xdotool search --name '^Тамбрик$' 2>/dev/null | head -n 1) || true
+        window=$(xdotool search --name "^$(literal "$app_title")\$" 2>/dev/null | head -n 1) || true
         [[ -n $window ]] && break
         sleep 0.1
     done
-    [[ -n $window ]] || fail "no window titled Тамбрик appeared"
+    [[ -n $window ]] || fail "no window titled $app_title appeared"
     for _ in $(seq 100); do
         xwininfo -id "$window" | grep -q 'Map State: IsViewable' && break
         sleep 0.1

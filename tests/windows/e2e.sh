@@ -23,8 +23,8 @@ source "$(dirname "$0")/../shell/e2e/data_text.sh"
 cleanup_more() { "$wineserver" -k 2>/dev/null || true; }  # the explorer that the program started, too
 folder="$work/Тамбрик тест"
 mkdir -p "$folder"
-cp "$exe" "$folder/tambrik.exe"
-data_file=$folder/app_data.json
+cp "$exe" "$folder/$app_file.exe"
+data_file=$folder/$data_name
 checks=0
 
 # Wine's desktop process keeps the display it first started with, so each part starts afresh.
@@ -51,7 +51,7 @@ pass "GUI subsystem, no resources, system DLLs only"
 # --- No display: the shell cannot start -------------------------------------------------------
 restart_wine
 status=0
-(unset DISPLAY WAYLAND_DISPLAY; cd "$folder" && timeout 60 "$wine" tambrik.exe >"$work/stdout" 2>"$work/stderr") ||
+(unset DISPLAY WAYLAND_DISPLAY; cd "$folder" && timeout 60 "$wine" "$app_file.exe" >"$work/stdout" 2>"$work/stderr") ||
     status=$?
 [[ $status -eq 1 ]] || fail "without a display the exit status is $status, not 1"
 [[ $(head -c 7 "$work/stderr") == "Error: " ]] || fail "standard error does not begin with 'Error: '"
@@ -94,7 +94,7 @@ for code, letter in zip(keys, letters):
 d.sync()
 EOF
 
-(cd "$folder" && exec "$wine" tambrik.exe >"$work/stdout" 2>"$work/stderr") &
+(cd "$folder" && exec "$wine" "$app_file.exe" >"$work/stdout" 2>"$work/stderr") &
 app_pid=$!
 wait_for_window 60
 sleep 0.5
@@ -146,14 +146,14 @@ wait_for_file "$data_file" "$expected"
 pass "characters beyond U+FFFF loaded, edited around, typed and pasted: exact bytes"
 
 # A second start in the same folder finds this copy running: it ends with status 0, writing nothing.
-files_now() { (cd "$folder" && ls -A && md5sum app_data.json app_data.json.bak); }
+files_now() { (cd "$folder" && ls -A && md5sum "$data_name" "$data_name.bak"); }
 sleep 2  # past the automatic save's delay: no save of the first copy's may land meanwhile
 before=$(files_now)
 status=0
-(cd "$folder" && timeout 60 "$wine" tambrik.exe >"$work/stdout2" 2>"$work/stderr2") || status=$?
+(cd "$folder" && timeout 60 "$wine" "$app_file.exe" >"$work/stdout2" 2>"$work/stderr2") || status=$?
 [[ $status -eq 0 ]] || fail "a second copy in the same folder ended with status $status"
 [[ $(files_now) == "$before" ]] || fail "the second copy changed the folder: $(files_now)"
-xdotool search --name '^Тамбрик$' | grep -qx "$window" || fail "the first copy's window is gone"
+xdotool search --name "^$(literal "$app_title")\$" | grep -qx "$window" || fail "the first copy's window is gone"
 pass "a second copy in the same folder ended with status 0 and wrote nothing"
 
 if [[ -n $screenshot ]]; then
@@ -179,9 +179,9 @@ pass "closed by its close button: status 0, no error"
 # A folder where the temporary file should go makes every save fail: the first close leaves the
 # window up with the reason in red, the second ends the program with "Error: " and status 1.
 blocked="$work/blocked"
-mkdir -p "$blocked/app_data.json.tmp"
-cp "$exe" "$blocked/tambrik.exe"
-(cd "$blocked" && exec "$wine" tambrik.exe >"$work/stdout" 2>"$work/stderr") &
+mkdir -p "$blocked/$data_name.tmp"
+cp "$exe" "$blocked/$app_file.exe"
+(cd "$blocked" && exec "$wine" "$app_file.exe" >"$work/stdout" 2>"$work/stderr") &
 app_pid=$!
 wait_for_window 60
 sleep 0.5
@@ -194,7 +194,7 @@ wait_for_red_status_line
 close_window "$window"
 [[ $exit_status -eq 1 ]] || fail "the second close: exit status $exit_status, not 1"
 [[ $(tr -d '\r' <"$work/stderr") == "Error: создание файла: "* ]] || fail "the second close: $(cat "$work/stderr")"
-[[ ! -e $blocked/app_data.json ]] || fail "a data file appeared"
+[[ ! -e $blocked/$data_name ]] || fail "a data file appeared"
 pass "a close whose save fails keeps the window and says why; the second ends with 'Error: ', status 1"
 
 echo "e2e: $checks passed, 0 failed"

@@ -40,9 +40,9 @@ start_x_server
 start_in() {
     folder=$1
     mkdir -p "$folder"
-    cp "$exe" "$folder/tambrik.exe"
-    data_file=$folder/app_data.json
-    (cd "$folder" && exec "$wine" tambrik.exe >"$work/stdout" 2>"$work/stderr") &
+    cp "$exe" "$folder/$app_file.exe"
+    data_file=$folder/$data_name
+    (cd "$folder" && exec "$wine" "$app_file.exe" >"$work/stdout" 2>"$work/stderr") &
     app_pid=$!
     wait_for_window 60
     sleep 0.5
@@ -92,7 +92,7 @@ keys_then_focus() {
     wait_for_line "^[0-9]+\|[0-9]+\|$wanted\|[^|]*\|1\|" "focus on '$wanted' after $*"
 }
 wait_for_line "^2\|$edit\|Новая запись\|[^|]*\|1\|" "input row 'Новая запись' with the keyboard focus at start"
-grep -qE "^0\|$window_type\|Тамбрик\|" <<<"$tree" || fail "the root is not the window 'Тамбрик': $(head -n 1 <<<"$tree")"
+grep -qE "^0\|$window_type\|$(literal "$app_title")\|" <<<"$tree" || fail "the root is not the window '$app_title': $(head -n 1 <<<"$tree")"
 grep -qE "^2\|$button\|Добавить\|" <<<"$tree" || fail "no button 'Добавить'"
 grep -qE "^2\|$button\|Тема: тёмная\|" <<<"$tree" || fail "no button 'Тема: тёмная'"
 grep -qE "\|$list_item\|" <<<"$tree" && fail "a record's row before any record"

@@ -8,7 +8,7 @@ expect_start_failure() {
     local case=$1
     shift
     local status=0
-    "$@" "$work/tambrik" >"$work/stdout" 2>"$work/stderr" || status=$?
+    "$@" "$program_copy" >"$work/stdout" 2>"$work/stderr" || status=$?
     [[ $status -eq 1 ]] || fail "$case: exit status $status"
     [[ -s $work/stdout ]] && fail "$case: something on standard output"
     [[ $(wc -l <"$work/stderr") -eq 1 ]] || fail "$case: not one line on standard error"
@@ -26,17 +26,18 @@ expect_start_failure "no OpenGL" env
 # read never comes to the file's end.
 if command -v strace >/dev/null; then
     write_long_list "$data_file"
+    read_of_data=$(literal "$data_name")'>'
     before=$(md5sum <"$data_file")
     # The program may end before its read has even begun (GLFW fails at once without a display),
     # and then the trace tells nothing: the case is run again until the read shows in it.
     for _ in 1 2 3 4 5; do
         expect_start_failure "no display, a long list" \
             strace -f -y -e trace=read -o "$work/trace" env -u DISPLAY -u WAYLAND_DISPLAY
-        grep -q 'app_data\.json>' "$work/trace" && break
+        grep -q "$read_of_data" "$work/trace" && break
     done
-    grep -q 'app_data\.json>' "$work/trace" || fail "the data file was never read"
-    grep -q 'app_data\.json>, "", [0-9]*) = 0$' "$work/trace" && fail "the read of the data file was waited for"
+    grep -q "$read_of_data" "$work/trace" || fail "the data file was never read"
+    grep -q "$read_of_data"', "", [0-9]*) = 0$' "$work/trace" && fail "the read of the data file was waited for"
     [[ $(md5sum <"$data_file") == "$before" ]] || fail "the data file changed"
-    [[ $(ls -A "$work" | grep -c '^app_data') -eq 1 ]] || fail "files were written: $(ls -A "$work")"
+    [[ $(ls -A "$work" | grep -c "^$(literal "$data_name")") -eq 1 ]] || fail "files were written: $(ls -A "$work")"
 fi
 echo "PASS"

@@ -16,7 +16,7 @@ PY
 
 start_x_server
 for damage in empty cut; do
-    rm -f "$work"/app_data.json*
+    rm -f "$data_file"*
     earlier_list 300 >"$data_file.bak"
     backup_bytes=$(sha256sum <"$data_file.bak")
     if [[ $damage == empty ]]; then
@@ -34,7 +34,7 @@ for damage in empty cut; do
     wait_for_file "$data_file" "$(data_text true "Новая" "Ещё")" 10
     [[ $(sha256sum <"$data_file.bak") == "$backup_bytes" ]] || fail "$damage: the earlier backup was replaced"
     if [[ $damage == cut ]]; then
-        kept=("$work"/app_data.json.rejected-*)
+        kept=("$data_file".rejected-*)
         [[ -f ${kept[0]} && $(sha256sum <"${kept[0]}") == "$damaged_bytes" ]] ||
             fail "the cut file was not kept under a name of its own"
     fi

@@ -2,6 +2,7 @@
 # Waits until the control that screen readers see focused in Тамбрик's window is the named one,
 # as a screen reader learns it: through AT-SPI (pyatspi). Fails with the name it found instead.
 # Usage: focus_is.py NAME [SECONDS]
+import os
 import sys
 import time
 
@@ -13,7 +14,7 @@ deadline = time.monotonic() + (float(sys.argv[2]) if len(sys.argv) > 2 else 10.0
 
 def application():
     for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and app.name == "Тамбрик":
+        if app is not None and app.name == os.environ["APP_TITLE"]:
             return app
     return None
 

@@ -7,13 +7,14 @@ export LC_ALL=C.UTF-8
 
 program=$1
 source "$(dirname "${BASH_SOURCE[0]}")/../../../tools/x-session.sh"
-cp "$program" "$work/tambrik"
-data_file=$work/app_data.json
+program_copy=$work/$app_file
+cp "$program" "$program_copy"
+data_file=$work/$data_name
 window=""
 
 # Starts the program and waits until its window is on the screen and has the keyboard focus.
 start_program() {
-    "$work/tambrik" >"$work/stdout" 2>"$work/stderr" &
+    "$program_copy" >"$work/stdout" 2>"$work/stderr" &
     app_pid=$!
     wait_for_window 20
 }

@@ -26,9 +26,9 @@ start_without_fonts() {
         mount -t tmpfs none /usr/share/fonts || exit 1
         if [ -d /usr/local/share/fonts ]; then mount -t tmpfs none /usr/local/share/fonts || exit 1; fi
         if [ -n "$1" ]; then mkdir -p /usr/share/fonts/elsewhere && cp "$1" /usr/share/fonts/elsewhere/face.ttf; fi
-        exec "$0"' "$work/tambrik" "$face" >"$work/stdout" 2>"$work/stderr" &
+        exec "$0"' "$program_copy" "$face" >"$work/stdout" 2>"$work/stderr" &
     app_pid=$!
-    window=$(timeout 20 xdotool search --sync --name '^Тамбрик$' | head -n 1) || fail "no window appeared"
+    window=$(timeout 20 xdotool search --sync --name "^$(literal "$app_title")\$" | head -n 1) || fail "no window appeared"
 }
 
 # The top bar's picture once the frames after the start have settled.

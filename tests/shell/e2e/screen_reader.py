@@ -6,6 +6,7 @@ record, deletes it, adds another, switches the theme and saves, all through the 
 bus, checking what a listener reads and hears on the way. The data file is checked by the caller.
 Exits with a message on the first thing that does not hold.
 """
+import os
 import subprocess
 import sys
 import time
@@ -13,6 +14,7 @@ import time
 import pyatspi
 from gi.repository import GLib
 
+APP_TITLE = os.environ["APP_TITLE"]  # tools/x-session.sh
 heard = []  # (event type, source name, any_data as text)
 
 
@@ -114,11 +116,11 @@ def main():
 
     desktop = pyatspi.Registry.getDesktop(0)
     app = wait_for("the application on the desktop",
-                   lambda: next((a for a in desktop if a is not None and a.name == "Тамбрик"), None), 20)
+                   lambda: next((a for a in desktop if a is not None and a.name == APP_TITLE), None), 20)
     if app.getRole() != pyatspi.ROLE_APPLICATION:
         fail(f"the application's role is {app.getRoleName()}")
     frame = wait_for("the frame", lambda: app.childCount == 1 and app[0])
-    if (frame.getRole(), frame.name) != (pyatspi.ROLE_FRAME, "Тамбрик"):
+    if (frame.getRole(), frame.name) != (pyatspi.ROLE_FRAME, APP_TITLE):
         fail(f"the application's child is {frame.getRoleName()} {frame.name!r}")
     if not frame.getState().contains(pyatspi.STATE_ACTIVE):
         fail("the frame is not active")
@@ -126,7 +128,7 @@ def main():
     field = wait_for("the input row", lambda: find(frame, pyatspi.ROLE_ENTRY, "Новая запись"))
     # A client that begins to listen after the window came is told where the user is: the active
     # window, then the focused control.
-    wait_for("the window activated for the new listener", lambda: heard_event("window:activate", "Тамбрик"))
+    wait_for("the window activated for the new listener", lambda: heard_event("window:activate", APP_TITLE))
     wait_for("the input row focused for the new listener",
              lambda: heard_event("object:state-changed:focused", "Новая запись"))
     if field.description != "текст записи…":

@@ -77,12 +77,12 @@ bridge_thread_starts() {
 # Waits until a client sees the application on the accessibility bus.
 wait_until_served() {
     /usr/bin/python3 - <<'EOF' || fail "no client sees the program on the accessibility bus"
-import sys, time
+import os, sys, time
 import pyatspi
 desktop = pyatspi.Registry.getDesktop(0)
 deadline = time.monotonic() + 20
 while time.monotonic() < deadline:
-    if any(app is not None and app.name == "Тамбрик" for app in desktop):
+    if any(app is not None and app.name == os.environ["APP_TITLE"] for app in desktop):
         sys.exit(0)
     time.sleep(0.1)
 sys.exit(1)

@@ -77,7 +77,7 @@ class Window:
     def __init__(self):
         desktop = pyatspi.Registry.getDesktop(0)
         app = wait_for("the application",
-                       lambda: next((a for a in desktop if a is not None and a.name == "Тамбрик"), None), 20)
+                       lambda: next((a for a in desktop if a is not None and a.name == os.environ["APP_TITLE"]), None), 20)
         self.frame = wait_for("the frame", lambda: app.childCount == 1 and app[0])
         self.input_row = wait_for("the input row", lambda: find(self.frame, pyatspi.ROLE_ENTRY, "Новая запись"))
         self.add = find(self.frame, pyatspi.ROLE_PUSH_BUTTON, "Добавить")

@@ -20,7 +20,7 @@ read -r cover_window <&"${cover[0]}"
 listing() { find "$work" -mindepth 1 -maxdepth 1 ! -name 'second.*' -printf '%f %s %T@\n' | sort; }
 before=$(listing)
 second_status=0
-timeout 20 "$work/tambrik" >"$work/second.out" 2>&1 || second_status=$?
+timeout 20 "$program_copy" >"$work/second.out" 2>&1 || second_status=$?
 [[ $second_status -eq 0 ]] || fail "the second copy ended with status $second_status"
 [[ -s $work/second.out ]] && fail "the second copy printed: $(cat "$work/second.out")"
 [[ $(listing) == "$before" ]] || fail "the second copy wrote something: $(listing)"
@@ -38,15 +38,15 @@ wait_for_file "$data_file" "$(data_text true "Первая" "Вторая")" 5
 
 # A copy in another folder is another program with its own data file.
 mkdir "$work/other"
-cp "$work/tambrik" "$work/other/tambrik"
+cp "$program_copy" "$work/other/$app_file"
 start_program
-"$work/other/tambrik" >/dev/null 2>&1 &
+"$work/other/$app_file" >/dev/null 2>&1 &
 other_pid=$!
-timeout 20 xdotool search --sync --pid "$other_pid" --name '^Тамбрик$' >/dev/null ||
+timeout 20 xdotool search --sync --pid "$other_pid" --name "^$(literal "$app_title")\$" >/dev/null ||
     fail "the copy in another folder opened no window"
 kill "$other_pid"
 wait "$other_pid" || true
-xdotool search --name '^Тамбрик$' | grep -qvx "$window" && fail "the other folder's copy left its window"
+xdotool search --name "^$(literal "$app_title")\$" | grep -qvx "$window" && fail "the other folder's copy left its window"
 
 # A killed copy's lock goes with it: the next start opens its window.
 kill -KILL "$app_pid"
@@ -54,7 +54,7 @@ wait "$app_pid" 2>/dev/null || true
 app_pid=""
 # The X server drops a killed client's window when it notices; the next search must not find it.
 for _ in $(seq 100); do
-    xdotool search --name '^Тамбрик$' >/dev/null || break
+    xdotool search --name "^$(literal "$app_title")\$" >/dev/null || break
     sleep 0.1
 done
 start_program

@@ -26,11 +26,11 @@ done
 rm -f "$data_file" "$data_file.bak"
 write_long_list "$data_file"
 before=$(md5sum <"$data_file")
-"$work/tambrik" >"$work/stdout" 2>"$work/stderr" &
+"$program_copy" >"$work/stdout" 2>"$work/stderr" &
 app_pid=$!
 reading=""
 for _ in $(seq 1000); do
-    if ls -l "/proc/$app_pid/fd" 2>/dev/null | grep -q 'app_data.json$'; then
+    if ls -l "/proc/$app_pid/fd" 2>/dev/null | grep -q "/$(literal "$data_name")\$"; then
         reading=yes
         break
     fi
@@ -42,10 +42,10 @@ wait_for_exit "SIGTERM during the start's read"
 [[ $exit_status -eq 0 ]] || fail "SIGTERM during the start's read: exit status $exit_status"
 [[ -s $work/stdout || -s $work/stderr ]] && fail "SIGTERM during the start's read: the program printed something"
 [[ $(md5sum <"$data_file") == "$before" ]] || fail "the data file changed"
-[[ $(ls -A "$work" | grep -c '^app_data') -eq 1 ]] || fail "files were written: $(ls -A "$work")"
+[[ $(ls -A "$work" | grep -c "^$(literal "$data_name")") -eq 1 ]] || fail "files were written: $(ls -A "$work")"
 # The X server drops the window when it notices; the next start must not find it.
 for _ in $(seq 100); do
-    xdotool search --name '^Тамбрик$' >/dev/null || break
+    xdotool search --name "^$(literal "$app_title")\$" >/dev/null || break
     sleep 0.1
 done
 

@@ -7,7 +7,7 @@ source "$(dirname "$0")/lib.sh"
 expect_window() {
     local width=$1 height=$2 min_width=$3 min_height=$4
     title=$(xprop -id "$window" _NET_WM_NAME)
-    [[ $title == '_NET_WM_NAME(UTF8_STRING) = "Тамбрик"' ]] || fail "title: $title"
+    [[ $title == "_NET_WM_NAME(UTF8_STRING) = \"$app_title\"" ]] || fail "title: $title"
     hints=$(xprop -id "$window" WM_NORMAL_HINTS)
     grep -q "program specified minimum size: $min_width by $min_height" <<<"$hints" || fail "size hints: $hints"
     geometry=$(xwininfo -id "$window")
@@ -30,6 +30,6 @@ expect_window 1000 680 720 480
 close_window "$window"
 [[ $exit_status -eq 0 ]] || fail "exit status $exit_status"
 [[ -s $work/stdout || -s $work/stderr ]] && fail "the program printed something"
-files=$(cd "$work" && ls -A | grep -v -x -e tambrik -e stdout -e stderr -e display -e xvfb.log || true)
+files=$(cd "$work" && ls -A | grep -v -x -e "$app_file" -e stdout -e stderr -e display -e xvfb.log || true)
 [[ -z $files ]] || fail "files written without a change: $files"
 echo "PASS"
