@@ -22,6 +22,7 @@ export WINEDEBUG=-all
 
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../tools/x-session.sh"
+source "$here/../shell/e2e/data_text.sh"
 cleanup_more() { "$wineserver" -k 2>/dev/null || true; }
 checks=0
 pass() {
@@ -128,7 +129,7 @@ grep -qE "\|$window_type\|О программе\|" <<<"$tree" || fail "the about
 keys_then_focus "О программе" Escape
 keys_then_focus "Сохранить" shift+Tab shift+Tab shift+Tab
 xdotool key Return
-wait_for_file "$data_file" $'{\n  "schema": 1,\n  "next_id": 4,\n  "items": [\n    {\n      "id": 1,\n      "title": "Первая"\n    },\n    {\n      "id": 3,\n      "title": "Третья"\n    }\n  ],\n  "dark": false\n}'
+wait_for_file "$data_file" "$(data_text_of false 4 1 "Первая" 3 "Третья")"
 pass "by keyboard alone, the focus followed through UI Automation after each key: records added and deleted, the theme switched, the about window opened and closed, saved: exact bytes"
 
 close_window "$window"

@@ -6,12 +6,11 @@
 source "$(dirname "$0")/lib.sh"
 
 earlier_list() {
-    /usr/bin/python3 - "$1" <<'PY'
-import sys
-count = int(sys.argv[1])
-items = ",".join('\n    {\n      "id": %d,\n      "title": "Запись %d"\n    }' % (i, i) for i in range(1, count + 1))
-sys.stdout.write('{\n  "schema": 1,\n  "next_id": %d,\n  "items": [%s\n  ],\n  "dark": true\n}' % (count + 1, items))
-PY
+    local titles=()
+    for ((i = 1; i <= $1; i++)); do
+        titles+=("Запись $i")
+    done
+    data_text true "${titles[@]}"
 }
 
 start_x_server

@@ -50,6 +50,6 @@ keys_then_focus "О программе" Escape
 keys_then_focus "Сохранить" shift+Tab shift+Tab shift+Tab
 xdotool key Return
 
-expected=$'{\n  "schema": 1,\n  "next_id": 4,\n  "items": [\n    {\n      "id": 1,\n      "title": "Первая"\n    },\n    {\n      "id": 3,\n      "title": "Третья"\n    }\n  ],\n  "dark": false\n}'
+expected=$(data_text_of false 4 1 "Первая" 3 "Третья")
 wait_for_file "$data_file" "$expected"
 echo "PASS"

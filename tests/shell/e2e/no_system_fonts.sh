@@ -15,7 +15,7 @@ if ! unshare --user --map-root-user --mount true 2>/dev/null; then
 fi
 cp /usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf "$work/face-elsewhere.ttf"
 printf '<?xml version="1.0"?>\n<fontconfig></fontconfig>\n' >"$work/empty-fonts.conf"
-printf '%s' '{"schema":1,"next_id":3,"items":[{"id":1,"title":"Ёлка, щётка"},{"id":2,"title":"Полка 60 × 30 см…"}],"dark":true}' >"$data_file"
+data_text true "Ёлка, щётка" "Полка 60 × 30 см…" >"$data_file"
 
 start_x_server
 

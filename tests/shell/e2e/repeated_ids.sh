@@ -12,13 +12,11 @@ first_delete=(474 130)
 printf '%s' '{"schema":1,"next_id":1,"items":[{"title":"aaa"},{"title":"bbb"},{"title":"ccc"}],"dark":true}' >"$data_file"
 # The file's text with these titles, each record with the id 0 it was read with.
 same_ids() {
-    local text=$'{\n  "schema": 1,\n  "next_id": 1,\n  "items": [' first=1
+    local records=()
     for title in "$@"; do
-        [[ $first -eq 1 ]] || text+=','
-        text+=$'\n    {\n      "id": 0,\n      "title": "'$title$'"\n    }'
-        first=0
+        records+=(0 "$title")
     done
-    printf '%s' "$text"$'\n  ],\n  "dark": true\n}'
+    data_text_of true 1 "${records[@]}"
 }
 
 start_x_server

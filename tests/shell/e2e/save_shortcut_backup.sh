@@ -11,7 +11,7 @@ status_end_colours() {
 
 original='{"schema":1,"next_id":3,"items":[{"id":2,"title":"Старая запись"}],"dark":false}'
 printf '%s' "$original" >"$data_file"
-expected=$'{\n  "schema": 1,\n  "next_id": 3,\n  "items": [\n    {\n      "id": 2,\n      "title": "Старая запись"\n    }\n  ],\n  "dark": false\n}'
+expected=$(data_text_of false 3 2 "Старая запись")
 
 start_x_server
 start_program

@@ -32,7 +32,7 @@ done
 start_program
 /usr/bin/python3 "$(dirname "$0")/screen_reader.py" || fail "the client's steps"
 # "Первая" was added and deleted, "Вторая" added, the theme made light, and all saved.
-wait_for_file "$data_file" $'{\n  "schema": 1,\n  "next_id": 3,\n  "items": [\n    {\n      "id": 2,\n      "title": "Вторая"\n    }\n  ],\n  "dark": false\n}'
+wait_for_file "$data_file" "$(data_text_of false 3 2 "Вторая")"
 close_window "$window"
 [[ $exit_status -eq 0 ]] || fail "exit status $exit_status"
 [[ -s $work/stdout || -s $work/stderr ]] && fail "the program printed something"

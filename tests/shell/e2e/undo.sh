@@ -8,8 +8,8 @@ source "$(dirname "$0")/lib.sh"
 second_delete=(474 156)
 clear_button=(515 68)
 
-printf '%s' '{"schema":1,"next_id":4,"items":[{"id":1,"title":"Первая"},{"id":2,"title":"Вторая"},{"id":3,"title":"Третья"}],"dark":true}' >"$data_file"
 all_three=$(data_text true "Первая" "Вторая" "Третья")
+printf '%s' "$all_three" >"$data_file"
 
 start_x_server
 start_program
@@ -20,7 +20,7 @@ wait_for_file "$data_file" "$all_three"
 
 xdotool mousemove --window "$window" "${clear_button[@]}" click 1
 # The automatic save writes the empty list 1.5 s after the change.
-wait_for_file "$data_file" $'{\n  "schema": 1,\n  "next_id": 4,\n  "items": [],\n  "dark": true\n}'
+wait_for_file "$data_file" "$(data_text_of true 4)"
 xdotool key ctrl+z
 wait_for_file "$data_file" "$all_three"
 echo "PASS"
