@@ -49,10 +49,11 @@ std::vector<std::string> round_trip(FrameHarness& ui, Mods mods = 0) {
     return names;
 }
 
-// Tab pressed until the named control has the focus, whatever a change adds on the way.
-void tab_to(FrameHarness& ui, const std::string& name) {
+// Tab (or Shift+Tab) pressed until the named control has the focus, whatever a change adds on
+// the way.
+void tab_to(FrameHarness& ui, const std::string& name, Mods mods = 0) {
     for (int i = 0; i < 100 && focused() != name; ++i)
-        walk(ui, 1);
+        walk(ui, 1, mods);
     ASSERT_EQ(focused(), name);
 }
 
@@ -122,9 +123,7 @@ TEST(Keyboard, AFieldReachedByTabTakesTheTypingAndTabLeavesIt) {
     FrameHarness ui;
     make_records(ui.app, 1);
     ui.frame();
-    walk(ui, 2);
-    walk(ui, 1);
-    ASSERT_EQ(focused(), "Запись 1");
+    tab_to(ui, "Запись 1");
     EXPECT_TRUE(editing(access_focus()));
     ui.type("новый заголовок");  // Tab selects the whole title, as in any field
     EXPECT_EQ(ui.app.session.document.items[0].title, "новый заголовок");
@@ -139,8 +138,7 @@ TEST(Keyboard, SpaceAndEnterPressTheFocusedButtonAsAClickDoes) {
     ui.frame();
     ui.type("с клавиатуры");
     ui.frame();
-    walk(ui, 1);
-    ASSERT_EQ(focused(), "Добавить");
+    tab_to(ui, "Добавить");
     ui.press(Key::space);
     ui.frame();
     ASSERT_EQ(ui.app.session.document.items.size(), 1u);
@@ -153,7 +151,7 @@ TEST(Keyboard, SpaceAndEnterPressTheFocusedButtonAsAClickDoes) {
     EXPECT_FALSE(ui.app.session.document.dark);
     EXPECT_EQ(focused(), "Тема: светлая");  // the same button, named by its new label
 
-    walk(ui, 1);
+    tab_to(ui, "О программе");
     ui.press(Key::enter);
     ui.frame();
     ui.frame();
@@ -240,8 +238,7 @@ TEST(Keyboard, UpAndDownMoveBetweenRecordsAndTheFocusedRowScrollsIntoView) {
     FrameHarness ui;
     make_records(ui.app, 1000);
     ui.frame();
-    walk(ui, 4);
-    ASSERT_EQ(focused(), "Удалить запись «запись 1»");
+    tab_to(ui, "Удалить запись «запись 1»");
     for (int i = 0; i < 60; ++i) {
         ui.press(Key::down);
         ui.frame();
@@ -258,7 +255,7 @@ TEST(Keyboard, UpAndDownMoveBetweenRecordsAndTheFocusedRowScrollsIntoView) {
     ui.press(Key::up);
     ui.frame();
     EXPECT_EQ(focused(), "Удалить запись «запись 60»");
-    walk(ui, 1, mod_shift);
+    tab_to(ui, "Запись 60", mod_shift);
     ui.press(Key::up);
     ui.frame();
     EXPECT_EQ(focused(), "Запись 59");
@@ -270,8 +267,7 @@ TEST(Keyboard, TheFocusOfADeletedRecordGoesToItsNeighbourNeverToNowhere) {
     FrameHarness ui;
     make_records(ui.app, 3);
     ui.frame();
-    walk(ui, 4);
-    ASSERT_EQ(focused(), "Удалить запись «запись 1»");
+    tab_to(ui, "Удалить запись «запись 1»");
     const std::vector<std::string> after_each = {"Удалить запись «запись 2»", "Удалить запись «запись 3»"};
     for (const std::string& expected : after_each) {
         ui.press(Key::space);

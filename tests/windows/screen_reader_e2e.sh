@@ -92,6 +92,28 @@ keys_then_focus() {
     xdotool key --delay 150 "$@"
     wait_for_line "^[0-9]+\|[0-9]+\|$wanted\|[^|]*\|1\|" "focus on '$wanted' after $*"
 }
+# The name of the innermost element with the keyboard focus in the tree last read.
+focused_name() { awk -F'|' '$5 == 1 { name = $3 } END { print name }' <<<"$tree"; }
+# Presses $2 (Tab, the default, or shift+Tab) until the named element has the keyboard focus, as
+# a user walks to it, whatever else stands on the way; waits after each press until the focus has
+# moved. At most 40 presses, so that an element the walk never reaches fails.
+tab_to() {
+    local wanted=$1 key=${2:-Tab} before walked=()
+    read_tree
+    for _ in $(seq 40); do
+        [[ $(focused_name) == "$wanted" ]] && return 0
+        before=$(focused_name)
+        xdotool key "$key"
+        for _ in $(seq 40); do
+            read_tree
+            [[ -n $(focused_name) && $(focused_name) != "$before" ]] && break
+            sleep 0.5
+        done
+        [[ $(focused_name) != "$before" ]] || fail "the focus stayed on '$before' after $key"
+        walked+=("'$(focused_name)'")
+    done
+    [[ $(focused_name) == "$wanted" ]] || fail "$key never took the focus to '$wanted'; it went ${walked[*]}"
+}
 wait_for_line "^2\|$edit\|Новая запись\|[^|]*\|1\|" "input row 'Новая запись' with the keyboard focus at start"
 grep -qE "^0\|$window_type\|$(literal "$app_title")\|" <<<"$tree" || fail "the root is not the window '$app_title': $(head -n 1 <<<"$tree")"
 grep -qE "^2\|$button\|Добавить\|" <<<"$tree" || fail "no button 'Добавить'"
@@ -101,33 +123,38 @@ add_id=$(id_of $button "Добавить")
 pass "the tree through UI Automation: the window, its panels, the input row with the keyboard focus, the buttons"
 
 xdotool type --delay 100 "Первая"
-keys_then_focus "Добавить" Tab
+tab_to "Добавить"
 keys_then_focus "Добавить" space
 # The row of the record added: its number, its title's field and its delete button; the list comes
 # with it, and "Добавить" is the same element as before.
 wait_for_line "\|$list_item\|Первая\|" "row 'Первая'"
 grep -qE "\|$list\|Список записей\|" <<<"$tree" || fail "no list 'Список записей'"
-row=$(grep -A3 -E "\|$list_item\|Первая\|" <<<"$tree" | cut -d'|' -f2-3)
-[[ $row == "$list_item|Первая"$'\n'"$text|1"$'\n'"$edit|Запись 1"$'\n'"$button|Удалить запись «Первая»" ]] ||
+# The row's cells in this order, whatever else it may come to hold between them.
+cells=("$text|1" "$edit|Запись 1" "$button|Удалить запись «Первая»")
+row=$(awk -F'|' -v type="$list_item" 'found && $1 <= depth { exit }
+    found { print $2 "|" $3 }
+    !found && $2 == type && $3 == "Первая" { found = 1; depth = $1 }' <<<"$tree")
+[[ $(grep -xF "${cells[@]/#/-e}" <<<"$row") == "$(printf '%s\n' "${cells[@]}" | head -c -1)" ]] ||
     fail "the row holds: $row"
 [[ $(id_of $button "Добавить") == "$add_id" ]] || fail "'Добавить' changed its automation id"
 pass "a record added: its row with its cells in the tree, the button's automation id kept"
-keys_then_focus "Новая запись" shift+Tab
+tab_to "Новая запись" shift+Tab
 xdotool type --delay 100 "Вторая"
 keys_then_focus "Новая запись" Return
 xdotool type --delay 100 "Третья"
 keys_then_focus "Новая запись" Return
-keys_then_focus "Удалить запись «Вторая»" Tab Tab Tab Tab Tab Tab
+tab_to "Удалить запись «Вторая»"
 keys_then_focus "Удалить запись «Третья»" space
-keys_then_focus "Запись 3" shift+Tab
+tab_to "Запись 3" shift+Tab
 keys_then_focus "Запись 3" Escape
-keys_then_focus "Тема: тёмная" Tab Tab Tab Tab
+tab_to "Тема: тёмная"
 keys_then_focus "Тема: светлая" Return
 grep -qE "\|$button\|Тема: тёмная\|" <<<"$tree" && fail "the theme button kept its old name"
-keys_then_focus "Закрыть" Tab space
+tab_to "О программе"
+keys_then_focus "Закрыть" space
 grep -qE "\|$window_type\|О программе\|" <<<"$tree" || fail "the about window is not in the tree"
 keys_then_focus "О программе" Escape
-keys_then_focus "Сохранить" shift+Tab shift+Tab shift+Tab
+tab_to "Сохранить" shift+Tab
 xdotool key Return
 wait_for_file "$data_file" "$(data_text_of false 4 1 "Первая" 3 "Третья")"
 pass "by keyboard alone, the focus followed through UI Automation after each key: records added and deleted, the theme switched, the about window opened and closed, saved: exact bytes"

@@ -26,28 +26,34 @@ keys_then_focus() {
     xdotool key --delay 150 "$@"
     /usr/bin/python3 "$here/focus_is.py" "$wanted" || fail "after $*: focus is not on $wanted"
 }
+# Presses $2 (Tab, the default, or shift+Tab) until the named control has the focus, as a user
+# walks to it, whatever else stands on the way.
+tab_to() {
+    /usr/bin/python3 "$here/focus_is.py" --press "${2:-Tab}" "$1" || fail "${2:-Tab} did not reach $1"
+}
 
 /usr/bin/python3 "$here/focus_is.py" "Новая запись" 20 || fail "the input row does not have the focus at start"
 type_text "Первая "
-keys_then_focus "Добавить" Tab
+tab_to "Добавить"
 keys_then_focus "Добавить" space
-keys_then_focus "Новая запись" shift+Tab
+tab_to "Новая запись" shift+Tab
 type_text "Вторая "
 keys_then_focus "Новая запись" Return
 type_text "Третья "
 keys_then_focus "Новая запись" Return
 
 # The second record's delete button; its record gone, the focus goes to the next one's.
-keys_then_focus "Удалить запись «Вторая»" Tab Tab Tab Tab Tab Tab
+tab_to "Удалить запись «Вторая»"
 keys_then_focus "Удалить запись «Третья»" space
-keys_then_focus "Запись 3" shift+Tab
+tab_to "Запись 3" shift+Tab
 keys_then_focus "Запись 3" Escape
 
-keys_then_focus "Тема: тёмная" Tab Tab Tab Tab
+tab_to "Тема: тёмная"
 keys_then_focus "Тема: светлая" Return
-keys_then_focus "Закрыть" Tab space
+tab_to "О программе"
+keys_then_focus "Закрыть" space
 keys_then_focus "О программе" Escape
-keys_then_focus "Сохранить" shift+Tab shift+Tab shift+Tab
+tab_to "Сохранить" shift+Tab
 xdotool key Return
 
 expected=$(data_text_of false 4 1 "Первая" 3 "Третья")

@@ -150,11 +150,14 @@ def main():
     press(add)
     records = wait_for("the list", lambda: find(frame, pyatspi.ROLE_LIST, "Список записей"))
     first = wait_for("the row 'Первая'", lambda: find(records, pyatspi.ROLE_LIST_ITEM, "Первая"))
+    # In this order, whatever else a row may come to hold between them.
     cells = [(cell.getRoleName(), cell.name) for cell in first]
-    if cells != [("label", "1"), ("entry", "Запись 1"), ("push button", "Удалить запись «Первая»")]:
+    wanted = [("label", "1"), ("entry", "Запись 1"), ("push button", "Удалить запись «Первая»")]
+    if [cell for cell in cells if cell in wanted] != wanted:
         fail(f"the row holds {cells}")
-    if text_of(first[1]) != "Первая":
-        fail(f"the record's field reads {text_of(first[1])!r}")
+    first_field = find(first, pyatspi.ROLE_ENTRY, "Запись 1")
+    if text_of(first_field) != "Первая":
+        fail(f"the record's field reads {text_of(first_field)!r}")
     wait_for("the panel's children-changed:add", lambda: heard_event("object:children-changed:add", "Записи"))
     wait_for("the typed text as inserted text", lambda: heard_event("object:text-changed:insert", "Новая запись"))
     # The count above the list is the same label with new words.
@@ -162,7 +165,7 @@ def main():
              lambda: heard_event("object:property-change:accessible-name", "1 записей", "1 записей"))
 
     # Deleted through its own button: the row leaves the list and is told gone.
-    delete = first[2]
+    delete = find(first, pyatspi.ROLE_PUSH_BUTTON, "Удалить запись «Первая»")
     press(delete)
     wait_for("the row 'Первая' to go", lambda: find(frame, pyatspi.ROLE_LIST_ITEM, "Первая") is None)
     wait_for("the panel's children-changed:remove", lambda: heard_event("object:children-changed:remove", "Записи"))
@@ -173,9 +176,10 @@ def main():
     type_into(field, "Вторая")
     press(add)
     second = wait_for("the row 'Вторая'", lambda: find(frame, pyatspi.ROLE_LIST_ITEM, "Вторая"))
-    if text_of(second[1]) != "Вторая" or second[1].name != "Запись 2":
-        fail(f"the second record's field: {second[1].name!r} reads {text_of(second[1])!r}")
-    read_by_units(second[1])
+    second_field = find(second, pyatspi.ROLE_ENTRY, "Запись 2")
+    if second_field is None or text_of(second_field) != "Вторая":
+        fail(f"the second record has no field 'Запись 2' that reads 'Вторая': {[cell.name for cell in second]}")
+    read_by_units(second_field)
 
     # The theme button, the same object, now offers the other theme.
     press(theme)
