@@ -8,8 +8,9 @@ source "$(dirname "$0")/lib.sh"
 second_delete=(474 156)
 clear_button=(515 68)
 
+# Written short, as by hand, so that the first check below waits for the save's own text.
+printf '%s' '{"schema":1,"next_id":4,"items":[{"id":1,"title":"Первая"},{"id":2,"title":"Вторая"},{"id":3,"title":"Третья"}],"dark":true}' >"$data_file"
 all_three=$(data_text true "Первая" "Вторая" "Третья")
-printf '%s' "$all_three" >"$data_file"
 
 start_x_server
 start_program
