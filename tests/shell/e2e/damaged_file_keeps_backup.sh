@@ -21,7 +21,9 @@ for damage in empty cut; do
     if [[ $damage == empty ]]; then
         : >"$data_file"
     else
-        earlier_list 200 | head -c 5000 >"$data_file"
+        # Whole first, then cut: `head` in a pipe would stop the writer midway (pipefail).
+        earlier_list 200 >"$work/whole"
+        head -c 5000 "$work/whole" >"$data_file"
     fi
     damaged_bytes=$(sha256sum <"$data_file")
 
