@@ -48,8 +48,8 @@ inline Utf8Sequence decode_utf8(std::string_view text, std::size_t i) {
 // The characters (code points) of a valid UTF-8 text: its bytes that are not continuations.
 inline std::size_t utf8_code_points(std::string_view text) {
     std::size_t count = 0;
-    for (const char byte : text)
-        count += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+    for (const char unit : text)  // not `byte`: Windows' headers declare that type
+        count += (static_cast<unsigned char>(unit) & 0xC0) != 0x80;
     return count;
 }
 
