@@ -21,6 +21,7 @@ source "$here/orca_session.sh"
 keep_transcript() {
     [[ -z ${ORCA_TRANSCRIPT:-} ]] || orca_transcript >"$ORCA_TRANSCRIPT" || true
     stop_orca
+    stop_accessibility_bus
 }
 cleanup_more() { keep_transcript; }
 

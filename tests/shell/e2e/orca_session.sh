@@ -23,23 +23,26 @@ orca_missing() {
 }
 
 stop_orca() {
-    if [[ -n $orca_pid ]]; then
-        # Orca's own children (none are expected without a speech server) go with its group.
-        kill -TERM -- "-$orca_pid" 2>/dev/null || kill "$orca_pid" 2>/dev/null || true
-        for _ in $(seq 50); do
-            kill -0 "$orca_pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        kill -KILL -- "-$orca_pid" 2>/dev/null || true
-        wait "$orca_pid" 2>/dev/null || true
-        orca_pid=""
-    fi
-    if [[ -n $bus_pid ]]; then
-        kill "$bus_pid" 2>/dev/null || true
-        bus_pid=""
-    fi
+    [[ -n $orca_pid ]] || return 0
+    # Orca's own children (none are expected without a speech server) go with its group.
+    kill -TERM -- "-$orca_pid" 2>/dev/null || true
+    for _ in $(seq 50); do
+        kill -0 "$orca_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -KILL -- "-$orca_pid" 2>/dev/null || true
+    wait "$orca_pid" 2>/dev/null || true
+    orca_pid=""
 }
-cleanup_more() { stop_orca; }
+stop_accessibility_bus() {
+    [[ -n $bus_pid ]] || return 0
+    kill "$bus_pid" 2>/dev/null || true
+    bus_pid=""
+}
+cleanup_more() {
+    stop_orca
+    stop_accessibility_bus
+}
 
 # The program asks the session bus for the accessibility bus: the launcher must own its name by
 # then, or the bus would start a second one.
