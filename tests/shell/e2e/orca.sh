@@ -65,7 +65,8 @@ xdotool key KP_Enter
 heard 20 '\bЗапись 1\b'
 
 # 7. On to "О программе" (past the record's delete button and round to the top bar), open it:
-# Orca reads the about window; Escape closes it and the focus is back on the button.
+# Orca reads the about window, its words and the close button that takes the focus; Escape
+# closes it and the focus is back on the button.
 xdotool key Tab
 heard 20 'Удалить запись «Первая».*\bbutton\b'
 xdotool key Tab
@@ -77,7 +78,7 @@ heard 20 '\bТема: тёмная\b.*\bbutton\b'
 xdotool key Tab
 heard 20 '\bО программе\b.*\bbutton\b'
 xdotool key space
-heard 20 '\bО программе\b.*\b(dialog|frame|window)\b' 'Тамбрик'
+heard 20 '\bО программе\W+dialog\b.*Данные хранятся локально' '\bЗакрыть\b.*\bbutton\b'
 xdotool key Escape
 heard 20 '\bО программе\b.*\bbutton\b'
 

@@ -3,9 +3,9 @@
 
 Usage:
   orca_heard.py wait LOG CURSOR SECONDS REGEX...
-      Waits up to SECONDS until utterances matching each REGEX (re.search, one utterance each)
-      follow one another in the log's order, from the utterance the CURSOR file names (0 when it
-      is missing); others may stand between them. Then writes the index past the last match to
+      Waits up to SECONDS until each REGEX is found (re.search) after the one before it, in the
+      log's order, from the utterance the CURSOR file names (0 when it is missing); anything
+      else may stand between them. Then writes the index past the last match to
       CURSOR. Otherwise exits 1 and prints which one never came and what was said instead.
   orca_heard.py transcript LOG
       Prints every utterance, one a line.
@@ -36,15 +36,20 @@ def utterances(log):
 
 
 def match(said, start, patterns):
-    """Index past the last match and the number of patterns matched, in order from start."""
-    at = start
+    """Where the patterns were found one after the other from utterance start: the index past the
+    utterance of the last one found, and how many were found. A pattern may be found later in
+    the same utterance as the one before it ("Запись 1 entry Первая")."""
+    at, offset = start, 0
     for count, pattern in enumerate(patterns):
-        while at < len(said) and not pattern.search(said[at]):
-            at += 1
-        if at == len(said):
+        while at < len(said):
+            found = pattern.search(said[at], offset)
+            if found:
+                offset = found.end()
+                break
+            at, offset = at + 1, 0
+        else:
             return at, count
-        at += 1
-    return at, len(patterns)
+    return (at + 1 if patterns else at), len(patterns)
 
 
 def wait(log, cursor_file, seconds, patterns):

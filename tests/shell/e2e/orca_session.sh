@@ -22,16 +22,11 @@ orca_missing() {
     return 1
 }
 
+# Orca 43 sits in GLib's loop and never gets to its SIGTERM handler: it is killed, with whatever
+# it started (its own group). It keeps nothing the tests need but its log, written line by line.
 stop_orca() {
     [[ -n $orca_pid ]] || return 0
-    # Orca's own children (none are expected without a speech server) go with its group.
-    kill -TERM -- "-$orca_pid" 2>/dev/null || true
-    for _ in $(seq 50); do
-        kill -0 "$orca_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -KILL -- "-$orca_pid" 2>/dev/null || true
-    wait "$orca_pid" 2>/dev/null || true
+    { kill -KILL -- "-$orca_pid" || kill -KILL "$orca_pid"; wait "$orca_pid"; } 2>/dev/null || true
     orca_pid=""
 }
 stop_accessibility_bus() {
