@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -23,6 +24,7 @@
 #include <utility>
 
 #include "platform/screen_reader.h"
+#include "platform/screen_reader_atspi_keyboard.h"
 #include "platform/screen_reader_atspi_mirror.h"
 #include "platform/screen_reader_atspi_objects.h"
 
@@ -52,6 +54,9 @@ struct Bridge {
     bool finished = false;
     std::condition_variable finished_changed;
 
+    // The client that began to listen last is told where the user is once the clients are quiet.
+    guint tell_again_source = 0;
+
     // Held while a request goes to the window; once `closed`, none does. Timed: the exit waits
     // for it a bounded time.
     std::timed_mutex asking;
@@ -67,6 +72,18 @@ std::thread bridge_thread;
 // How long the exit waits for the bridge's thread to let go of the bus.
 constexpr auto stop_wait = std::chrono::milliseconds(1500);
 
+// A window that has never said whether it is the active one is taken for it (it publishes nothing
+// while hidden): screen readers ignore what a window that is not active says. Once a frame says
+// it, each tree says it.
+void mark_active_until_told(AccessTree& tree) {
+    static bool told = false;
+    if (tree.nodes.empty() || tree.nodes.front().role != Role::frame)
+        return;
+    told = told || (tree.nodes.front().states & state_active) != 0;
+    if (!told)
+        tree.nodes.front().states |= state_active;
+}
+
 // Takes what the window's thread handed over last: a copy of its tree, made under the lock while
 // the window's thread waits for nothing else of the bridge, and applied to the objects after it.
 gboolean take_handed_tree(gpointer /*unused*/) {
@@ -80,9 +97,10 @@ gboolean take_handed_tree(gpointer /*unused*/) {
             bridge->taken = bridge->handed;
         origin = bridge->handed_origin;
     }
-    if (tree_waiting)
+    if (tree_waiting) {
+        mark_active_until_told(bridge->taken);
         atspi::serve_tree(bridge->mirror, bridge->taken, origin);
-    else
+    } else
         bridge->mirror.window_origin = origin;
     return G_SOURCE_REMOVE;
 }
@@ -94,9 +112,9 @@ gboolean quit_loop(gpointer /*unused*/) {
 
 // Runs `callback` on the bridge's thread. An idle source of its own, not g_main_context_invoke,
 // which would run it right here on a thread that happens to be able to take the context.
-void run_on_bridge(GSourceFunc callback) {
+void run_on_bridge(GSourceFunc callback, gpointer data = nullptr, GDestroyNotify free_data = nullptr) {
     GSource* source = g_idle_source_new();
-    g_source_set_callback(source, callback, nullptr, nullptr);
+    g_source_set_callback(source, callback, data, free_data);
     g_source_attach(source, nullptr);
     g_source_unref(source);
 }
@@ -116,9 +134,26 @@ void silent_handler(const gchar* /*domain*/, GLogLevelFlags /*level*/, const gch
 // back with the next start of the program. libdbus ends the process on a disconnection only where
 // the connection asks it to (dbus_bus_get's do): this one is atspi's own, opened privately, and the
 // bridge keeps it from asking.
+// A screen reader that starts after the window registers its listeners one by one: once they have
+// been quiet for a moment, it is told the active window and the focus, as if they had just come.
+constexpr guint listeners_quiet_ms = 300;
+constexpr char listener_rule[] =
+    "type='signal',interface='org.a11y.atspi.Registry',member='EventListenerRegistered'";
+
+gboolean tell_again(gpointer /*unused*/) {
+    bridge->tell_again_source = 0;
+    atspi::tell_again(bridge->mirror);
+    return G_SOURCE_REMOVE;
+}
+
 DBusHandlerResult watch_bus(DBusConnection* /*bus*/, DBusMessage* message, void* /*unused*/) {
-    if (dbus_message_is_signal(message, DBUS_INTERFACE_LOCAL, "Disconnected"))
+    if (dbus_message_is_signal(message, DBUS_INTERFACE_LOCAL, "Disconnected")) {
         g_main_loop_quit(bridge->loop);
+    } else if (dbus_message_is_signal(message, "org.a11y.atspi.Registry", "EventListenerRegistered")) {
+        if (bridge->tell_again_source != 0)
+            g_source_remove(bridge->tell_again_source);
+        bridge->tell_again_source = g_timeout_add(listeners_quiet_ms, tell_again, nullptr);
+    }
     return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
 }
 
@@ -138,6 +173,7 @@ void serve_bus() {
         return;
     dbus_connection_set_exit_on_disconnect(bridge->bus, FALSE);
     const bool watched = dbus_connection_add_filter(bridge->bus, watch_bus, nullptr, nullptr) != 0;
+    dbus_bus_add_match(bridge->bus, listener_rule, nullptr);  // without an answer: no wait
     bool stopping = false;
     {
         const std::lock_guard lock(bridge->handover);
@@ -146,6 +182,9 @@ void serve_bus() {
     if (watched && !stopping && dbus_connection_get_is_connected(bridge->bus))
         g_main_loop_run(bridge->loop);
     stop_taking_trees();
+    if (bridge->tell_again_source != 0)
+        g_source_remove(bridge->tell_again_source);
+    bridge->tell_again_source = 0;
     if (watched)
         dbus_connection_remove_filter(bridge->bus, watch_bus, nullptr);
     atk_bridge_adaptor_cleanup();  // closes the connection
@@ -157,12 +196,16 @@ void serve() {
     g_log_set_default_handler(silent_handler, nullptr);
 
     atspi::serve_as_toolkit();
+    AtkUtilClass* util = ATK_UTIL_CLASS(g_type_class_ref(ATK_TYPE_UTIL));
+    util->add_key_event_listener = atspi::add_key_listener;
+    util->remove_key_event_listener = atspi::remove_key_listener;
     bridge->mirror.application = atspi::new_application(bridge->app_name);
     bridge->loop = g_main_loop_new(nullptr, FALSE);
     serve_bus();
     bridge->bus = nullptr;
     stop_taking_trees();
     atspi::release_objects(bridge->mirror);
+    atspi::close_keyboard();
     g_main_loop_unref(bridge->loop);
     bridge->loop = nullptr;
 
@@ -227,7 +270,8 @@ void publish_to_screen_readers(const AccessTree& tree, AccessPoint window_origin
     const std::lock_guard lock(bridge->handover);
     if (bridge->stopping || !bridge->serving)
         return;
-    const bool tree_changed = tree.nodes != bridge->handed.nodes;
+    const bool tree_changed =
+        tree.nodes != bridge->handed.nodes || tree.focus_told != bridge->handed.focus_told;
     if (!tree_changed && window_origin == bridge->handed_origin)
         return;
     // Only the newest waits: a bridge that falls behind takes it alone.
@@ -242,8 +286,65 @@ void publish_to_screen_readers(const AccessTree& tree, AccessPoint window_origin
     }
 }
 
-bool offer_key_to_screen_readers(const ScreenReaderKey& /*key*/) {
-    return false;
+namespace {
+
+// A key on its way to the screen readers, shared by the window's thread that waits for the answer
+// and the bridge's thread that asks them; either may be the last to let go of it.
+struct KeyOffer {
+    ScreenReaderKey key;
+    std::uint32_t timestamp = 0;
+    std::mutex answer;
+    std::condition_variable answered;
+    bool done = false;
+    bool taken = false;
+};
+
+// How long a key waits for the screen readers: a bus that hangs makes the window handle it itself.
+constexpr auto key_wait = std::chrono::milliseconds(50);
+// Set while a key is with the bridge: the keys after it go straight to the window until it is back.
+std::atomic<bool> key_out{false};
+
+gboolean ask_about_key(gpointer data) {
+    auto& offer = *static_cast<std::shared_ptr<KeyOffer>*>(data);
+    unsigned group = 0;
+    const std::uint32_t keysym = atspi::keysym_of(offer->key, group);
+    atspi::KeyEvent event = atspi::key_event(offer->key, keysym, group, offer->timestamp);
+    const bool taken = atspi::tell_key_listeners(event);
+    {
+        const std::lock_guard lock(offer->answer);
+        offer->done = true;
+        offer->taken = taken;
+    }
+    offer->answered.notify_all();
+    key_out = false;
+    return G_SOURCE_REMOVE;
+}
+
+void let_go_of_offer(gpointer data) {
+    delete static_cast<std::shared_ptr<KeyOffer>*>(data);
+}
+
+}  // namespace
+
+bool offer_key_to_screen_readers(const ScreenReaderKey& key) {
+    if (!running || !atspi::key_listened())
+        return false;
+    if (key_out.exchange(true))
+        return false;
+    auto offer = std::make_shared<KeyOffer>();
+    offer->key = key;
+    offer->timestamp = static_cast<std::uint32_t>(g_get_monotonic_time() / 1000);
+    {
+        const std::lock_guard lock(bridge->handover);
+        if (bridge->stopping || !bridge->serving) {
+            key_out = false;
+            return false;
+        }
+        run_on_bridge(ask_about_key, new std::shared_ptr<KeyOffer>(offer), let_go_of_offer);
+    }
+    std::unique_lock lock(offer->answer);
+    offer->answered.wait_for(lock, key_wait, [&] { return offer->done; });
+    return offer->done && offer->taken;
 }
 
 bool stop_screen_reader_bridge() {

@@ -21,9 +21,12 @@ namespace platform::atspi {
 
 namespace {
 
-// The role clients know a node's object by.
-AtkRole atk_role(Role role) {
-    switch (role) {
+// The role clients know a node's object by. A live label is a notification: screen readers speak
+// one as it shows.
+AtkRole atk_role(const AccessNode& node) {
+    if (node.live)
+        return ATK_ROLE_NOTIFICATION;
+    switch (node.role) {
         case Role::frame:
             return ATK_ROLE_FRAME;
         case Role::panel:
@@ -124,11 +127,47 @@ void tell_states(AtkObject* object, std::uint32_t before, std::uint32_t after) {
             atk_object_notify_state_change(object, state, (after & bit) != 0);
 }
 
+void tell_window_active(AtkObject* frame, bool active) {
+    g_signal_emit_by_name(frame, active ? "activate" : "deactivate");
+    atk_object_notify_state_change(frame, ATK_STATE_ACTIVE, active ? TRUE : FALSE);
+}
+
+// The focus told again on the control that kept it. A screen reader that already stands on it
+// hears nothing new in that alone, so a field's text is told as replaced by itself: a restored
+// text is read anew.
+void tell_focus_again(AtkObject* object) {
+    atk_object_notify_state_change(object, ATK_STATE_FOCUSED, TRUE);
+    const AccessNode& node = data_of(object).node;
+    if (node.role != Role::entry || !ATK_IS_TEXT(object) || node.value.empty())
+        return;
+    const gint count = char_count(node.value);
+    g_signal_emit_by_name(object, "text-remove", 0, count, node.value.c_str());
+    g_signal_emit_by_name(object, "text-insert", 0, count, node.value.c_str());
+}
+
+// A live label's new words, said as a notification says them: it shows, and where ATK has the
+// signal, it announces them.
+void announce(AtkObject* object) {
+    atk_object_notify_state_change(object, ATK_STATE_SHOWING, TRUE);
+    const std::string& words = data_of(object).node.name;
+    if (g_signal_lookup("notification", ATK_TYPE_OBJECT) != 0) {
+        constexpr gint polite = 1, assertive = 2;  // AtkLive, where this ATK has it
+        g_signal_emit_by_name(object, "notification", words.c_str(),
+                              data_of(object).node.urgent ? assertive : polite);
+    } else if (g_signal_lookup("announcement", ATK_TYPE_OBJECT) != 0) {
+        g_signal_emit_by_name(object, "announcement", words.c_str());
+    }
+}
+
 class MirrorUpdate final : public AccessChangeHandler {
   public:
     MirrorUpdate(Mirror& mirror, const AccessTree& after) : mirror_(mirror), after_(after) {}
 
-    void node_added(const AccessNode& node, std::uint64_t /*parent_key*/) override { come(node); }
+    void node_added(const AccessNode& node, std::uint64_t /*parent_key*/) override {
+        AtkObject* object = come(node);
+        if (node.role == Role::frame && (node.states & state_active))
+            activated_ = object;
+    }
 
     void node_removed(const AccessNode& node) override {
         const auto found = mirror_.objects.find(node.key);
@@ -150,9 +189,15 @@ class MirrorUpdate final : public AccessChangeHandler {
         } else {
             update(object, before, after);
         }
+        if (after.role == Role::frame && ((before.states ^ after.states) & state_active))
+            (after.states & state_active ? activated_ : deactivated_) = object;
         if (after.role == Role::entry) {
             if (before.value != after.value)
                 texts_.emplace_back(object, before.value);
+            if (caret_of(before) != caret_of(after))
+                carets_.push_back(object);
+            if (selection_of(before) != selection_of(after))
+                selections_.push_back(object);
         } else if (before.name != after.name) {
             words_before_.insert_or_assign(after.key, before.name);
         }
@@ -164,8 +209,8 @@ class MirrorUpdate final : public AccessChangeHandler {
         focused_now_ = now;
     }
 
-    // This ATK has no announcement signal: a live label's new words come as inserted text, which
-    // screen readers speak for a live region.
+    // A live label's new words: as inserted text, for clients that read a live region so, and
+    // announced once they are in place.
     void announced(const AccessNode& label) override {
         AtkObject* object = object_for(label.key);
         if (object == nullptr)
@@ -173,6 +218,7 @@ class MirrorUpdate final : public AccessChangeHandler {
         const auto before = words_before_.find(label.key);
         texts_.emplace_back(object,
                             before == words_before_.end() ? std::string() : std::move(before->second));
+        announced_.push_back(object);
     }
 
     // Once the difference is told, with the served tree `before`: the children lists as the new
@@ -194,10 +240,19 @@ class MirrorUpdate final : public AccessChangeHandler {
         }
         for (AtkObject* object : came_)
             data_of(object).fresh = data_of(object).came = false;
+        tell_activation();
         tell_focus();
         for (const auto& [object, text_before] : texts_)
             if (ATK_IS_TEXT(object))
                 emit_text_change(object, text_before, text_of(data_of(object).node));
+        for (AtkObject* object : carets_)
+            if (ATK_IS_TEXT(object))
+                g_signal_emit_by_name(object, "text-caret-moved", caret_of(data_of(object).node));
+        for (AtkObject* object : selections_)
+            if (ATK_IS_TEXT(object))
+                g_signal_emit_by_name(object, "text-selection-changed");
+        for (AtkObject* object : announced_)
+            announce(object);
     }
 
   private:
@@ -229,7 +284,7 @@ class MirrorUpdate final : public AccessChangeHandler {
         came_.push_back(object);
         AtkObject* parent = parent_of(node);
         atk_object_set_parent(object, parent);
-        atk_object_set_role(object, atk_role(node.role));
+        atk_object_set_role(object, atk_role(node));
         atk_object_set_name(object, node.name.c_str());
         atk_object_set_description(object, node.description.c_str());
         mirror_.objects.insert_or_assign(node.key, object);  // the served tree's reference
@@ -254,8 +309,8 @@ class MirrorUpdate final : public AccessChangeHandler {
             came_.push_back(object);
         }
         // Setting them tells the clients that listen (a property change).
-        if (before.role != after.role)
-            atk_object_set_role(object, atk_role(after.role));
+        if (atk_role(before) != atk_role(after))
+            atk_object_set_role(object, atk_role(after));
         if (before.name != after.name)
             atk_object_set_name(object, after.name.c_str());
         if (before.description != after.description)
@@ -298,9 +353,28 @@ class MirrorUpdate final : public AccessChangeHandler {
         }
     }
 
+    // The window that comes to the front says so, and its focused control is told again: a
+    // screen reader presents the window, then the control.
+    void tell_activation() {
+        if (deactivated_ != nullptr && !data_of(deactivated_).gone)
+            tell_window_active(deactivated_, false);
+        if (activated_ == nullptr || data_of(activated_).gone)
+            return;
+        tell_window_active(activated_, true);
+        if (!focus_moved_ && (focused_now_ = focused_key(after_)) != 0) {
+            focus_moved_ = true;
+            focused_before_ = focused_now_;
+        }
+    }
+
     void tell_focus() {
         if (!focus_moved_)
             return;
+        if (focused_before_ == focused_now_) {
+            if (AtkObject* again = object_for(focused_now_))
+                tell_focus_again(again);
+            return;
+        }
         if (AtkObject* before = object_for(focused_before_))
             atk_object_notify_state_change(before, ATK_STATE_FOCUSED, FALSE);
         if (AtkObject* now = object_for(focused_now_))
@@ -316,7 +390,12 @@ class MirrorUpdate final : public AccessChangeHandler {
     bool focus_moved_ = false;
     std::uint64_t focused_before_ = 0;
     std::uint64_t focused_now_ = 0;
+    AtkObject* activated_ = nullptr;  // the frame that became the active window
+    AtkObject* deactivated_ = nullptr;
     std::vector<std::pair<AtkObject*, std::string>> texts_;        // new text, with the text before
+    std::vector<AtkObject*> carets_;                               // fields whose caret moved
+    std::vector<AtkObject*> selections_;                           // fields whose selection changed
+    std::vector<AtkObject*> announced_;                            // live labels with new words
     std::unordered_map<std::uint64_t, std::string> words_before_;  // a label's, for its announcement
 };
 
@@ -329,6 +408,17 @@ void serve_tree(Mirror& mirror, AccessTree& incoming, AccessPoint window_origin)
     diff_access_trees(mirror.served, incoming, update);
     update.finish(mirror.served);
     std::swap(mirror.served, incoming);
+}
+
+void tell_again(Mirror& mirror) {
+    if (mirror.served.nodes.empty())
+        return;
+    const AccessNode& frame = mirror.served.nodes.front();
+    const auto found = mirror.objects.find(frame.key);
+    if (found != mirror.objects.end() && (frame.states & state_active))
+        tell_window_active(found->second, true);
+    if (const auto focused = mirror.objects.find(focused_key(mirror.served)); focused != mirror.objects.end())
+        tell_focus_again(focused->second);
 }
 
 void release_objects(Mirror& mirror) {

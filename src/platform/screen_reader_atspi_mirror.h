@@ -29,6 +29,10 @@ struct Mirror {
 // the next hand-over reuses.
 void serve_tree(Mirror& mirror, AccessTree& incoming, AccessPoint window_origin);
 
+// A client that begins to listen hears where the user is: the active window, and the focused
+// control in it.
+void tell_again(Mirror& mirror);
+
 // At the end: every object gone, the references on them and on the root let go.
 void release_objects(Mirror& mirror);
 

@@ -12,7 +12,6 @@
 #include <utility>
 
 #include "platform/screen_reader_atspi_keys.h"
-#include "platform/screen_reader_atspi_text.h"
 
 namespace platform::atspi {
 
@@ -32,6 +31,7 @@ struct TambrikAccessibleClass {
 constexpr unsigned with_action = 1;
 constexpr unsigned with_text = 2;
 constexpr unsigned with_editable_text = 4;
+constexpr unsigned with_window = 8;  // the frame: screen readers hear it activated
 
 unsigned interfaces_of(const AccessNode& node) {
     unsigned mask = 0;
@@ -41,23 +41,9 @@ unsigned interfaces_of(const AccessNode& node) {
         mask |= with_text;
     if (node.actions & action_set_text)
         mask |= with_editable_text;
+    if (node.role == Role::frame)
+        mask |= with_window;
     return mask;
-}
-
-// Hands a client's request to the window: only for an object still in the tree whose node offers
-// the action. False when it is not asked, or the window refused it.
-bool ask(const NodeData& data, std::uint32_t action, std::string text = {}) {
-    if (data.gone || data.application || !(data.node.actions & action))
-        return false;
-    return pass_to_window(data.node.key, action, std::move(text));
-}
-
-// A client's new text for a field: asked for only where it is a text a field may hold and differs
-// from the field's text.
-bool ask_for_text(const NodeData& data, std::string text) {
-    if (!client_text_acceptable(text) || text == data.node.value)
-        return false;
-    return ask(data, action_set_text, std::move(text));
 }
 
 // --- AtkObject ---------------------------------------------------------------------------------
@@ -101,7 +87,8 @@ AtkStateSet* accessible_ref_state_set(AtkObject* object) {
     for (const AtkStateType state :
          {ATK_STATE_ENABLED, ATK_STATE_SENSITIVE, ATK_STATE_VISIBLE, ATK_STATE_SHOWING})
         atk_state_set_add_state(set, state);
-    const std::pair<std::uint32_t, AtkStateType> told[] = {{state_focused, ATK_STATE_FOCUSED},
+    const std::pair<std::uint32_t, AtkStateType> told[] = {{state_active, ATK_STATE_ACTIVE},
+                                                           {state_focused, ATK_STATE_FOCUSED},
                                                            {state_focusable, ATK_STATE_FOCUSABLE},
                                                            {state_editable, ATK_STATE_EDITABLE},
                                                            {state_checked, ATK_STATE_CHECKED}};
@@ -112,28 +99,19 @@ AtkStateSet* accessible_ref_state_set(AtkObject* object) {
         atk_state_set_add_state(set, ATK_STATE_CHECKABLE);
     if (data.node.role == Role::entry)
         atk_state_set_add_state(set, ATK_STATE_SINGLE_LINE);
-    // The window's thread publishes nothing while the window is hidden, so the frame is taken
-    // for the active one.
-    if (data.node.role == Role::frame)
-        atk_state_set_add_state(set, ATK_STATE_ACTIVE);
     return set;
 }
 
-AtkAttribute* attribute(const char* name, const char* value) {
-    auto* attr = static_cast<AtkAttribute*>(g_malloc(sizeof(AtkAttribute)));
-    attr->name = g_strdup(name);
-    attr->value = g_strdup(value);
-    return attr;
-}
-
-// A live label says so as a web page's live region does: screen readers know the attributes.
+// A live label says so as a web page's live region does: screen readers know the attributes. An
+// error interrupts what is being said, a notice waits for it.
 AtkAttributeSet* accessible_attributes(AtkObject* object) {
     const NodeData& data = data_of(object);
     if (data.gone || !data.node.live)
         return nullptr;
+    const char* politeness = data.node.urgent ? "assertive" : "polite";
     AtkAttributeSet* set = nullptr;
-    set = g_slist_prepend(set, attribute("live", "polite"));
-    set = g_slist_prepend(set, attribute("container-live", "polite"));
+    set = g_slist_prepend(set, attribute("live", politeness));
+    set = g_slist_prepend(set, attribute("container-live", politeness));
     set = g_slist_prepend(set, attribute("atomic", "true"));
     return set;
 }
@@ -247,104 +225,10 @@ void action_init(gpointer iface, gpointer /*data*/) {
     action->get_keybinding = action_keybinding;
 }
 
-// --- AtkText: a field's text, a label's words. The caret stands at the end: the window does not
-// tell where it is. ----------------------------------------------------------------------------
-
-gchar* copy_for_atk(std::string_view text) {
-    return g_strndup(text.data(), text.size());
-}
-
-const std::string& shown_text(AtkText* text) {
-    return text_of(data_of(text).node);
-}
-
-gchar* text_get(AtkText* text, gint start, gint end) {
-    return copy_for_atk(text_between(shown_text(text), start, end));
-}
-
-gint text_count(AtkText* text) {
-    return char_count(shown_text(text));
-}
-
-gint text_caret(AtkText* text) {
-    return char_count(shown_text(text));
-}
-
-gunichar text_character_at(AtkText* text, gint offset) {
-    return char_at(shown_text(text), offset);
-}
-
-// One character where asked for one; the whole line otherwise (a field holds one line).
-gchar* text_span_at(AtkText* text, gint offset, bool one_character, gint* start, gint* end) {
-    const std::string& whole = shown_text(text);
-    const TextSpan span = one_character ? char_span_at(whole, offset) : TextSpan{whole, 0, char_count(whole)};
-    if (start != nullptr)
-        *start = span.start;
-    if (end != nullptr)
-        *end = span.end;
-    return copy_for_atk(span.text);
-}
-
-gchar* text_string_at(AtkText* text, gint offset, AtkTextGranularity granularity, gint* start, gint* end) {
-    return text_span_at(text, offset, granularity == ATK_TEXT_GRANULARITY_CHAR, start, end);
-}
-
-// The older question, which clients still ask (GetTextAtOffset).
-gchar* text_at_offset(AtkText* text, gint offset, AtkTextBoundary boundary, gint* start, gint* end) {
-    return text_span_at(text, offset, boundary == ATK_TEXT_BOUNDARY_CHAR, start, end);
-}
-
-gint text_selections(AtkText* /*text*/) {
-    return 0;
-}
-
-void text_init(gpointer iface, gpointer /*data*/) {
-    auto* text = static_cast<AtkTextIface*>(iface);
-    text->get_text = text_get;
-    text->get_character_count = text_count;
-    text->get_caret_offset = text_caret;
-    text->get_character_at_offset = text_character_at;
-    text->get_string_at_offset = text_string_at;
-    text->get_text_at_offset = text_at_offset;
-    text->get_n_selections = text_selections;
-}
-
-// --- AtkEditableText: every edit becomes the field's whole new text, which the window sets. ATK's
-// calls say nothing back: a refused edit leaves the field, and the position, as they were. -------
-
-void editable_set_contents(AtkEditableText* text, const gchar* contents) {
-    if (contents == nullptr)
-        return;
-    const std::string_view given(contents);
-    // Judged before it is copied: a client may send a text of any size.
-    if (given.size() <= max_client_text_bytes)
-        ask_for_text(data_of(text), std::string(given));
-}
-
-void editable_insert(AtkEditableText* text, const gchar* inserted, gint length, gint* position) {
-    const NodeData& data = data_of(text);
-    std::optional<EditedText> edited = text_after_insert(data.node.value, inserted_piece(inserted, length),
-                                                         position != nullptr ? *position : 0);
-    if (edited && ask_for_text(data, std::move(edited->text)) && position != nullptr)
-        *position = edited->caret;
-}
-
-void editable_delete(AtkEditableText* text, gint start, gint end) {
-    const NodeData& data = data_of(text);
-    ask_for_text(data, text_after_delete(data.node.value, start, end));
-}
-
-void editable_init(gpointer iface, gpointer /*data*/) {
-    auto* editable = static_cast<AtkEditableTextIface*>(iface);
-    editable->set_text_contents = editable_set_contents;
-    editable->insert_text = editable_insert;
-    editable->delete_text = editable_delete;
-}
-
 // --- The types ---------------------------------------------------------------------------------
 
 GType accessible_type(unsigned interfaces) {
-    static GType types[8] = {};
+    static GType types[16] = {};
     if (types[interfaces] != 0)
         return types[interfaces];
     GTypeInfo info{};
@@ -361,11 +245,15 @@ GType accessible_type(unsigned interfaces) {
         g_type_add_interface_static(type, ATK_TYPE_ACTION, &action);
     }
     if (interfaces & with_text) {
-        const GInterfaceInfo text{text_init, nullptr, nullptr};
+        const GInterfaceInfo text{text_interface_init, nullptr, nullptr};
         g_type_add_interface_static(type, ATK_TYPE_TEXT, &text);
     }
+    if (interfaces & with_window) {
+        const GInterfaceInfo window{nullptr, nullptr, nullptr};  // signals alone
+        g_type_add_interface_static(type, ATK_TYPE_WINDOW, &window);
+    }
     if (interfaces & with_editable_text) {
-        const GInterfaceInfo editable{editable_init, nullptr, nullptr};
+        const GInterfaceInfo editable{editable_text_interface_init, nullptr, nullptr};
         g_type_add_interface_static(type, ATK_TYPE_EDITABLE_TEXT, &editable);
     }
     types[interfaces] = type;
@@ -387,6 +275,19 @@ const gchar* util_toolkit_version() {
 }
 
 }  // namespace
+
+bool ask(const NodeData& data, std::uint32_t action, std::string text) {
+    if (data.gone || data.application || !(data.node.actions & action))
+        return false;
+    return pass_to_window(data.node.key, action, std::move(text));
+}
+
+AtkAttribute* attribute(const char* name, const char* value) {
+    auto* attr = static_cast<AtkAttribute*>(g_malloc(sizeof(AtkAttribute)));
+    attr->name = g_strdup(name);
+    attr->value = g_strdup(value);
+    return attr;
+}
 
 NodeData& data_of(void* object) {
     return *reinterpret_cast<TambrikAccessible*>(object)->data;

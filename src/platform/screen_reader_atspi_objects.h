@@ -5,8 +5,10 @@
 #include <atk/atk.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "access_model.h"
@@ -44,6 +46,21 @@ const std::string& text_of(const AccessNode& node);
 
 // Makes this process's toolkit, as ATK asks it of atk-bridge, the one whose root is served_root().
 void serve_as_toolkit();
+
+// Hands a client's request to the window: only for an object still in the tree whose node offers
+// the action. False when it is not asked, or the window refused it.
+bool ask(const NodeData& data, std::uint32_t action, std::string text = {});
+
+// A name and value for an attribute set; the set's owner frees both.
+AtkAttribute* attribute(const char* name, const char* value);
+
+// A field's caret, and its one selection (none where it is empty), within its text.
+int caret_of(const AccessNode& node);
+std::optional<std::pair<int, int>> selection_of(const AccessNode& node);
+
+// The interfaces' tables (screen_reader_atspi_objects_text.cpp).
+void text_interface_init(gpointer iface, gpointer data);
+void editable_text_interface_init(gpointer iface, gpointer data);
 
 // --- What the objects ask of the bridge (screen_reader_atspi.cpp), on its thread ---------------
 

@@ -6,6 +6,7 @@
 // byte within their size: a text that is not valid UTF-8 gives wrong answers, never a read past
 // its end. Also what the text signals tell of a text that changed.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,34 @@ struct TextSpan {
     int end = 0;
 };
 TextSpan char_span_at(std::string_view text, int offset);
+
+// The unit a client reads at an offset (GetStringAtOffset's granularity). A field holds one line,
+// which is also its one paragraph.
+enum class TextUnit : unsigned char { character, word, sentence, line };
+
+// The unit at `offset`, clamped into the text: a word or sentence that holds it, or else the one
+// before it (the one after where none is before); the whole text for a line. Empty where the text
+// has no such unit, and for a character outside the text.
+TextSpan unit_at(std::string_view text, int offset, TextUnit unit);
+
+// The older question (GetTextAtOffset and its before and after): the text cut at each place where
+// a boundary of the kind lies, the start and the end of the text among them, and the piece at,
+// before or after the one that holds `offset` (clamped into the text; the text's end is held by its
+// last piece). Empty, at the start or the end, where there is no piece there.
+enum class TextBoundary : unsigned char {
+    character,
+    word_start,
+    word_end,
+    sentence_start,
+    sentence_end,
+    line_start,
+    line_end
+};
+enum class TextSide : unsigned char { before, at, after };
+TextSpan piece_at(std::string_view text, int offset, TextBoundary boundary, TextSide side);
+
+// A field's caret or selection end as a client may be told it: within the text.
+int offset_in_text(std::string_view text, std::int32_t offset);
 
 // What a client's InsertText puts in: `inserted` up to its NUL, or `length` bytes of it when
 // `length` is not negative, cut back to the last whole character.

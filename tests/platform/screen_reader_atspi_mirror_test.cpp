@@ -5,6 +5,7 @@
 #include <atk/atk.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,6 +64,23 @@ gboolean heard_text(GSignalInvocationHint* hint, guint /*count*/, const GValue* 
     return TRUE;
 }
 
+// "f caret 2", "f selection", "frame activate", "l announced Сохранено"
+gboolean heard_other(GSignalInvocationHint* hint, guint count, const GValue* values, gpointer) {
+    const std::string signal = g_signal_name(hint->signal_id);
+    std::string what = name_of(values[0]) + " ";
+    if (signal == "text-caret-moved")
+        what += "caret " + std::to_string(g_value_get_int(&values[1]));
+    else if (signal == "text-selection-changed")
+        what += "selection";
+    else if (signal == "announcement" || signal == "notification")
+        what += "announced " + std::string(g_value_get_string(&values[1]));
+    else
+        what += signal;
+    (void)count;
+    heard.push_back(what);
+    return TRUE;
+}
+
 void listen_once() {
     static bool listening = false;
     if (listening)
@@ -76,6 +94,16 @@ void listen_once() {
                                nullptr);
     for (const char* signal : {"text-insert", "text-remove"})
         g_signal_add_emission_hook(g_signal_lookup(signal, ATK_TYPE_TEXT), 0, heard_text, nullptr, nullptr);
+    for (const char* signal : {"text-caret-moved", "text-selection-changed"})
+        g_signal_add_emission_hook(g_signal_lookup(signal, ATK_TYPE_TEXT), 0, heard_other, nullptr, nullptr);
+    g_type_default_interface_unref(g_type_default_interface_ref(ATK_TYPE_WINDOW));
+    for (const char* signal : {"activate", "deactivate"})
+        g_signal_add_emission_hook(g_signal_lookup(signal, ATK_TYPE_WINDOW), 0, heard_other, nullptr,
+                                   nullptr);
+    // A live label's words announced: ATK 2.46 has the one signal, 2.50 the other.
+    for (const char* signal : {"announcement", "notification"})
+        if (const guint id = g_signal_lookup(signal, ATK_TYPE_OBJECT))
+            g_signal_add_emission_hook(id, 0, heard_other, nullptr, nullptr);
 }
 
 AccessNode node(std::uint64_t key, int parent, Role role, std::string name, std::uint32_t states = 0,
@@ -194,13 +222,15 @@ TEST_F(AtspiMirror, StatesFocusAndTextAreToldForWhatChanged) {
     tree.nodes[3].name = "Сохранено";
     tree.nodes[4].name = "1 записей";
     EXPECT_EQ(serve(tree), (Heard{"c checked 1", "f focused 0", "c focused 1", "f remove 1 о", "f insert 1 и",
-                                  "Сохранено insert 0 Сохранено"}));
+                                  "Сохранено insert 0 Сохранено", "Сохранено showing 1",
+                                  "Сохранено announced Сохранено"}));
     EXPECT_STREQ(atk_object_get_name(object(13)), "1 записей");
 
     // A live label that comes says its words.
     tree.nodes.push_back(node(14, 0, Role::label, "Удалено"));
     tree.nodes.back().live = true;
-    EXPECT_EQ(serve(tree), (Heard{"frame add 4 Удалено", "Удалено insert 0 Удалено"}));
+    EXPECT_EQ(serve(tree), (Heard{"frame add 4 Удалено", "Удалено insert 0 Удалено", "Удалено showing 1",
+                                  "Удалено announced Удалено"}));
 }
 
 // The frame asserts that keys are unique; should one repeat all the same, no object may become its
@@ -223,6 +253,140 @@ TEST_F(AtspiMirror, ARepeatedKeyGetsAnObjectOfItsOwn) {
     EXPECT_EQ(again, inner);
     g_object_unref(again);
     g_object_unref(inner);
+}
+
+bool has_state(AtkObject* object, AtkStateType state) {
+    AtkStateSet* states = atk_object_ref_state_set(object);
+    const bool has = atk_state_set_contains_state(states, state) != 0;
+    g_object_unref(states);
+    return has;
+}
+
+// A field with the focus in a frame, and a button.
+AccessTree field_and_button() {
+    AccessTree tree{{node(1, -1, Role::frame, "frame"),
+                     node(10, 0, Role::entry, "f", state_focusable | state_focused, action_set_text),
+                     node(11, 0, Role::push_button, "b", state_focusable, action_press)}};
+    tree.nodes[1].value = "кот";
+    tree.nodes[1].caret = tree.nodes[1].selection_start = tree.nodes[1].selection_end = 3;
+    return tree;
+}
+
+// The window that comes to the front is heard activated, then its focused field as if focused
+// anew, its text read again; one that goes is heard deactivated.
+TEST_F(AtspiMirror, TheActiveWindowIsToldThenItsFocusAgain) {
+    AccessTree tree = field_and_button();
+    serve(tree);
+    EXPECT_TRUE(ATK_IS_WINDOW(object(1)));
+    EXPECT_FALSE(has_state(object(1), ATK_STATE_ACTIVE));
+
+    tree.nodes[0].states |= state_active;
+    EXPECT_EQ(serve(tree),
+              (Heard{"frame activate", "frame active 1", "f focused 1", "f remove 0 кот", "f insert 0 кот"}));
+    EXPECT_TRUE(has_state(object(1), ATK_STATE_ACTIVE));
+
+    // A client that begins to listen hears the same.
+    heard.clear();
+    tell_again(mirror);
+    EXPECT_EQ(heard,
+              (Heard{"frame activate", "frame active 1", "f focused 1", "f remove 0 кот", "f insert 0 кот"}));
+
+    // The focus moves with the activation: it is told once, as a move.
+    tree.nodes[0].states &= ~state_active;
+    EXPECT_EQ(serve(tree), (Heard{"frame deactivate", "frame active 0"}));
+    tree.nodes[0].states |= state_active;
+    tree.nodes[1].states = state_focusable;
+    tree.nodes[2].states = state_focusable | state_focused;
+    EXPECT_EQ(serve(tree), (Heard{"frame activate", "frame active 1", "f focused 0", "b focused 1"}));
+
+    // A frame that comes active is told so.
+    release_objects(mirror);
+    mirror.application = new_application("app");
+    test_root = mirror.application;
+    EXPECT_EQ(serve(tree), (Heard{"app add 0 frame", "frame activate", "frame active 1", "b focused 1"}));
+}
+
+// The focus to be told again where it stayed: the field's restored text is read anew, a button
+// is only focused again.
+TEST_F(AtspiMirror, AFocusToldAgainReadsTheFieldAnew) {
+    AccessTree tree = field_and_button();
+    serve(tree);
+    ++tree.focus_told;
+    EXPECT_EQ(serve(tree), (Heard{"f focused 1", "f remove 0 кот", "f insert 0 кот"}));
+    tree.nodes[1].states = state_focusable;
+    tree.nodes[2].states = state_focusable | state_focused;
+    serve(tree);
+    ++tree.focus_told;
+    EXPECT_EQ(serve(tree), (Heard{"b focused 1"}));
+}
+
+// The caret and the selection as the window tells them, heard after the text that moved them,
+// and read within the text whatever the window says.
+TEST_F(AtspiMirror, CaretAndSelectionAreToldAfterTheTextAndReadWithinIt) {
+    AccessTree tree = field_and_button();
+    serve(tree);
+    AtkText* field = ATK_TEXT(object(10));
+    EXPECT_EQ(atk_text_get_caret_offset(field), 3);
+    EXPECT_EQ(atk_text_get_n_selections(field), 0);
+
+    tree.nodes[1].value = "кто";
+    tree.nodes[1].caret = tree.nodes[1].selection_start = tree.nodes[1].selection_end = 2;
+    EXPECT_EQ(serve(tree), (Heard{"f remove 1 от", "f insert 1 то", "f caret 2"}));
+
+    tree.nodes[1].selection_start = 2;
+    tree.nodes[1].selection_end = tree.nodes[1].caret = 0;
+    EXPECT_EQ(serve(tree), (Heard{"f caret 0", "f selection"}));
+    EXPECT_EQ(atk_text_get_n_selections(field), 1);
+    gint start = -1, end = -1;
+    gchar* selected = atk_text_get_selection(field, 0, &start, &end);
+    EXPECT_STREQ(selected, "кт");
+    EXPECT_EQ(std::pair(start, end), std::pair(0, 2));
+    g_free(selected);
+
+    // Beyond the text: clamped into it, and no event for a caret that stays at the end.
+    tree.nodes[1].selection_start = INT_MIN;
+    tree.nodes[1].selection_end = tree.nodes[1].caret = INT_MAX;
+    EXPECT_EQ(serve(tree), (Heard{"f caret 3", "f selection"}));
+    selected = atk_text_get_selection(field, 0, &start, &end);
+    EXPECT_STREQ(selected, "кто");
+    EXPECT_EQ(std::pair(start, end), std::pair(0, 3));
+    g_free(selected);
+    EXPECT_EQ(atk_text_get_caret_offset(field), 3);
+    tree.nodes[1].caret = 3;
+    EXPECT_EQ(serve(tree), Heard{});
+    selected = atk_text_get_selection(field, 1, &start, &end);
+    EXPECT_STREQ(selected, "");
+    g_free(selected);
+}
+
+// A live label is a notification; an error says it interrupts, a notice that it waits.
+TEST_F(AtspiMirror, ALiveLabelIsANotificationPoliteOrAssertive) {
+    AccessTree tree{{node(1, -1, Role::frame, "frame"), node(12, 0, Role::label, "Сохранено")}};
+    tree.nodes[1].live = true;
+    serve(tree);
+    const auto live = [&] {
+        AtkAttributeSet* attributes = atk_object_get_attributes(object(12));
+        std::string found;
+        for (GSList* item = attributes; item != nullptr; item = item->next) {
+            const auto* attribute = static_cast<AtkAttribute*>(item->data);
+            if (std::string(attribute->name) == "live")
+                found = attribute->value;
+        }
+        atk_attribute_set_free(attributes);
+        return found;
+    };
+    EXPECT_EQ(atk_object_get_role(object(12)), ATK_ROLE_NOTIFICATION);
+    EXPECT_EQ(live(), "polite");
+    tree.nodes[1].name = "Не удалось сохранить";
+    tree.nodes[1].urgent = true;
+    EXPECT_EQ(serve(tree),
+              (Heard{"Не удалось сохранить remove 0 Сохранено",
+                     "Не удалось сохранить insert 0 Не удалось сохранить", "Не удалось сохранить showing 1",
+                     "Не удалось сохранить announced Не удалось сохранить"}));
+    EXPECT_EQ(live(), "assertive");
+    tree.nodes[1].live = false;
+    serve(tree);
+    EXPECT_EQ(atk_object_get_role(object(12)), ATK_ROLE_LABEL);
 }
 
 }  // namespace
