@@ -169,10 +169,16 @@ void serve_bus() {
     // The accessibility bus asked for first: atk-bridge asks for it the same way and gets the same
     // connection, but where there is none its failure leaves objects of its own behind.
     bridge->bus = atspi_get_a11y_bus();
-    if (bridge->bus == nullptr || atk_bridge_adaptor_init(nullptr, nullptr) != 0)
+    if (bridge->bus == nullptr)
         return;
-    dbus_connection_set_exit_on_disconnect(bridge->bus, FALSE);
+    // Ahead of atk-bridge's filter, which keeps the registry's signals to itself.
     const bool watched = dbus_connection_add_filter(bridge->bus, watch_bus, nullptr, nullptr) != 0;
+    if (atk_bridge_adaptor_init(nullptr, nullptr) != 0) {
+        if (watched)
+            dbus_connection_remove_filter(bridge->bus, watch_bus, nullptr);
+        return;
+    }
+    dbus_connection_set_exit_on_disconnect(bridge->bus, FALSE);
     dbus_bus_add_match(bridge->bus, listener_rule, nullptr);  // without an answer: no wait
     bool stopping = false;
     {

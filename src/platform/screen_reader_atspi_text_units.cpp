@@ -170,7 +170,7 @@ TextSpan piece_at(std::string_view text, int offset, TextBoundary boundary, Text
     const int at = std::clamp(offset, 0, count);
     if (boundary == TextBoundary::character) {
         if (side == TextSide::at)
-            return char_span_at(text, at);
+            return char_span_at(text, offset);  // none outside the text
         if (side == TextSide::before)
             return at > 0 ? char_span_at(text, at - 1) : empty_at(0);
         return at < count ? char_span_at(text, at + 1) : empty_at(count);

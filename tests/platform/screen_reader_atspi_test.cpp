@@ -166,6 +166,8 @@ TEST(AtspiTextUnits, PiecesBetweenBoundariesAtBeforeAndAfter) {
         {"😀 кот", INT_MIN, TextBoundary::character, TextSide::before, {"", 0, 0}},
         {"😀 кот", INT_MAX, TextBoundary::character, TextSide::after, {"", 5, 5}},
         {"😀 кот", 4, TextBoundary::character, TextSide::after, {"", 5, 5}},
+        {"😀 кот", -1, TextBoundary::character, TextSide::at, {"", 0, 0}},
+        {"😀 кот", INT_MAX, TextBoundary::character, TextSide::at, {"", 5, 5}},
         {"", 0, TextBoundary::word_start, TextSide::at, {"", 0, 0}},
         {"", INT_MAX, TextBoundary::sentence_end, TextSide::after, {"", 0, 0}},
         {"", INT_MIN, TextBoundary::character, TextSide::before, {"", 0, 0}},

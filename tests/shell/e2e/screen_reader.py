@@ -6,6 +6,7 @@ record, deletes it, adds another, switches the theme and saves, all through the 
 bus, checking what a listener reads and hears on the way. The data file is checked by the caller.
 Exits with a message on the first thing that does not hold.
 """
+import subprocess
 import sys
 import time
 
@@ -77,8 +78,38 @@ def heard_event(kind, source, data=None):
     return any(t.startswith(kind) and s == source and (data is None or d == data) for t, s, d in heard)
 
 
+def read_by_units(record_field):
+    """A record's field read as a screen reader reads it: by word and by line, at, before and after
+    an offset, with offsets outside the text clamped into it."""
+    text = record_field.queryText()
+    if text.characterCount != 6:
+        fail(f"{record_field.name}: {text.characterCount} characters")
+    expected = [
+        ((3, pyatspi.TEXT_BOUNDARY_WORD_START), ("Вторая", 0, 6)),
+        ((3, pyatspi.TEXT_BOUNDARY_LINE_START), ("Вторая", 0, 6)),
+        ((2, pyatspi.TEXT_BOUNDARY_CHAR), ("о", 2, 3)),
+        ((-5, pyatspi.TEXT_BOUNDARY_CHAR), ("", 0, 0)),
+        ((2**31 - 1, pyatspi.TEXT_BOUNDARY_WORD_END), ("Вторая", 0, 6)),
+    ]
+    for (offset, boundary), want in expected:
+        got = tuple(text.getTextAtOffset(offset, boundary))
+        if got != want:
+            fail(f"{record_field.name}: at {offset} by {boundary}: {got}")
+    if tuple(text.getTextBeforeOffset(6, pyatspi.TEXT_BOUNDARY_CHAR)) != ("я", 5, 6):
+        fail(f"{record_field.name}: the character before the end")
+    if tuple(text.getTextAfterOffset(3, pyatspi.TEXT_BOUNDARY_LINE_START)) != ("", 6, 6):
+        fail(f"{record_field.name}: a line after the only one")
+    # The newer question, by granularity.
+    if tuple(text.getStringAtOffset(4, pyatspi.TEXT_GRANULARITY_WORD)) != ("Вторая", 0, 6):
+        fail(f"{record_field.name}: the word at 4 is {text.getStringAtOffset(4, pyatspi.TEXT_GRANULARITY_WORD)}")
+    if not 0 <= text.caretOffset <= 6 or text.getNSelections() != 0:
+        fail(f"{record_field.name}: caret {text.caretOffset}, {text.getNSelections()} selections")
+
+
 def main():
-    for kind in ("object:children-changed", "object:text-changed", "object:property-change:accessible-name"):
+    for kind in ("object:children-changed", "object:text-changed", "object:property-change:accessible-name",
+                 "object:state-changed:showing", "object:state-changed:focused", "object:announcement",
+                 "window:activate"):
         pyatspi.Registry.registerEventListener(listen, kind)
 
     desktop = pyatspi.Registry.getDesktop(0)
@@ -93,6 +124,11 @@ def main():
         fail("the frame is not active")
 
     field = wait_for("the input row", lambda: find(frame, pyatspi.ROLE_ENTRY, "Новая запись"))
+    # A client that begins to listen after the window came is told where the user is: the active
+    # window, then the focused control.
+    wait_for("the window activated for the new listener", lambda: heard_event("window:activate", "Тамбрик"))
+    wait_for("the input row focused for the new listener",
+             lambda: heard_event("object:state-changed:focused", "Новая запись"))
     if field.description != "текст записи…":
         fail(f"the input row's description is {field.description!r}")
     states = field.getState()
@@ -137,6 +173,7 @@ def main():
     second = wait_for("the row 'Вторая'", lambda: find(frame, pyatspi.ROLE_LIST_ITEM, "Вторая"))
     if text_of(second[1]) != "Вторая" or second[1].name != "Запись 2":
         fail(f"the second record's field: {second[1].name!r} reads {text_of(second[1])!r}")
+    read_by_units(second[1])
 
     # The theme button, the same object, now offers the other theme.
     press(theme)
@@ -154,10 +191,18 @@ def main():
     if field.getState().contains(pyatspi.STATE_FOCUSED):
         fail("the input row kept the focus")
 
-    # Saving is announced by the status line's new words.
-    press(save)
+    # Saving with its keys is announced by the status line, a notification, without moving the focus.
+    subprocess.run(["xdotool", "key", "ctrl+s"], check=True)
+    status = wait_for("the notification 'Сохранено'", lambda: find(frame, pyatspi.ROLE_NOTIFICATION, "Сохранено"))
+    wait_for("'Сохранено' shown", lambda: heard_event("object:state-changed:showing", "Сохранено"))
+    wait_for("'Сохранено' announced", lambda: heard_event("object:announcement", "Сохранено", "Сохранено"))
     wait_for("'Сохранено' as inserted text",
              lambda: any(t.startswith("object:text-changed:insert") and "Сохранено" in d for t, s, d in heard))
+    attributes = dict(a.split(":", 1) for a in status.getAttributes())
+    if attributes.get("live") != "polite" or attributes.get("container-live") != "polite":
+        fail(f"the notice's attributes are {attributes}")
+    if not save.getState().contains(pyatspi.STATE_FOCUSED):
+        fail("the notice moved the focus")
     print("screen_reader.py: all steps held")
 
 
