@@ -61,8 +61,8 @@ struct AccessNode {
     std::string shortcut;     // the keys that do what it does from anywhere ("Ctrl+S"); empty for none
     std::uint32_t states = 0;
     std::uint32_t actions = 0;
-    bool live = false;       // its text is announced when it changes (the status bar's messages)
-    bool urgent = false;     // a live label whose words interrupt what is being said (an error)
+    bool live = false;    // its text is announced when it changes (the status bar's messages)
+    bool urgent = false;  // a live label whose words interrupt what is being said (an error)
     // A field's text cursor and selection, in characters from its start: where the user edits, or
     // the text's end where nobody does. No selection: start == end == caret.
     std::int32_t caret = 0;

@@ -38,4 +38,5 @@ struct FrameInput {
     // Where the window's client area lies on the screen, in the same pixels as ImGui's coordinates.
     float window_x = 0.0f;
     float window_y = 0.0f;
+    bool window_focused = false;  // the window has the desktop's keyboard focus
 };

@@ -123,6 +123,10 @@ Result<void> run_app() {
     hooks.rescale = [&](float content_scale) { ui::rescale_fonts_and_style(app, content_scale); };
     hooks.font_atlas_stale = ui::font_atlas_stale;
     hooks.rebuild_font_atlas = ui::rebuild_font_atlas;
+    hooks.key_offered = [](const shell::KeyOffer& key) {
+        return platform::offer_key_to_screen_readers(
+            {key.scancode, key.press, static_cast<std::uint32_t>(key.mods)});
+    };
     hooks.close_requested = [&] { return ui::answer_close_request(app); };
     hooks.ending = ui::end_ui_context;
     Result<void> outcome = shell::run(ui::app_name, options, hooks);

@@ -45,6 +45,14 @@ inline Utf8Sequence decode_utf8(std::string_view text, std::size_t i) {
     return {code_point, length};
 }
 
+// The characters (code points) of a valid UTF-8 text: its bytes that are not continuations.
+inline std::size_t utf8_code_points(std::string_view text) {
+    std::size_t count = 0;
+    for (const char byte : text)
+        count += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+    return count;
+}
+
 // Whether the whole text is valid UTF-8, as decode_utf8 judges it. The save asks it of every title
 // that is not ASCII, so the usual titles are judged eight bytes at a time without a branch: ASCII
 // and two-byte sequences (Cyrillic among them), every lead byte followed by a continuation byte

@@ -57,7 +57,9 @@ inline constexpr int structure_child_added = 0;
 inline constexpr int structure_child_removed = 1;
 inline constexpr int notification_other = 4;
 inline constexpr int notification_most_recent = 3;
+inline constexpr int notification_important_all = 0;  // said at once, whatever is being said
 inline constexpr int live_polite = 1;
+inline constexpr int live_assertive = 2;
 
 // uiautomationcore.dll's functions; each null where the DLL or the function is missing. MinGW-w64
 // has no import library for the DLL, and a system without it must still run the program.

@@ -100,7 +100,7 @@ VARIANT property_of(const AccessNode& node, PROPERTYID property) {
             break;
         case live_setting_property:
             if (node.live)
-                return number_variant(live_polite);
+                return number_variant(node.urgent ? live_assertive : live_polite);
             break;
         default:
             break;

@@ -35,11 +35,15 @@ void raise_property(IRawElementProviderSimple* simple, int property, std::string
     VariantClear(&new_value);
 }
 
-void raise_notice(IRawElementProviderSimple* simple, std::string_view text) {
+// An error interrupts what is being said; a notice waits its turn, and only its newest words are
+// said where several came meanwhile.
+void raise_notice(IRawElementProviderSimple* simple, std::string_view text, bool urgent) {
     if (api.raise_notification != nullptr) {
         BSTR words = bstr(text);
-        BSTR activity = SysAllocString(L"tambrik-notice");
-        api.raise_notification(simple, notification_other, notification_most_recent, words, activity);
+        BSTR activity = SysAllocString(urgent ? L"tambrik-error" : L"tambrik-notice");
+        api.raise_notification(simple, notification_other,
+                               urgent ? notification_important_all : notification_most_recent, words,
+                               activity);
         SysFreeString(activity);
         SysFreeString(words);
     } else if (api.raise_automation_event != nullptr) {
@@ -92,7 +96,7 @@ void RaisedChanges::focus_moved(std::uint64_t /*before*/, std::uint64_t now) {
 }
 
 void RaisedChanges::announced(const AccessNode& label) {
-    tell(index_of(label.key), {nullptr, Tell::announced, label.name, {}, {}});
+    tell(index_of(label.key), {nullptr, Tell::announced, label.name, {}, {}, label.urgent});
 }
 
 void RaisedChanges::raise_and_let_go() {
@@ -119,7 +123,7 @@ void RaisedChanges::raise_and_let_go() {
                                                 static_cast<int>(event.runtime_id.size()));
                 break;
             case Tell::announced:
-                raise_notice(simple, event.text);
+                raise_notice(simple, event.text, event.urgent);
                 break;
         }
         event.element->Release();

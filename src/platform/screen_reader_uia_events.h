@@ -39,6 +39,7 @@ class RaisedChanges final : public AccessChangeHandler {
         std::string text;
         std::string old_text;
         std::vector<int> runtime_id;  // of a removed node, told on its parent
+        bool urgent = false;          // an announcement that interrupts
     };
 
     void tell(int at, Raise raise);

@@ -26,11 +26,15 @@ KeyAction key_action(int action) {
     return KeyAction::release;
 }
 
-void on_key(GLFWwindow* window, int key, int /*scancode*/, int action, int mods) {
-    push(window, key_event(key, key_action(action), mods));
+void on_key(GLFWwindow* window, int key, int scancode, int action, int mods) {
+    WindowEvents& events = events_of(window);
+    events.drop_characters = key_taken_elsewhere(events, key, scancode, action, mods);
+    if (!events.drop_characters)
+        push(window, key_event(key, key_action(action), mods));
 }
 void on_char(GLFWwindow* window, unsigned int code_point) {
-    push(window, character_event(code_point));
+    if (!events_of(window).drop_characters)
+        push(window, character_event(code_point));
 }
 void on_mouse_button(GLFWwindow* window, int button, int action, int /*mods*/) {
     push(window, mouse_button_event(button, key_action(action)));
@@ -142,12 +146,31 @@ bool down(const InputState& state, int key) {
 
 }  // namespace
 
+bool key_taken_elsewhere(WindowEvents& events, int key, int scancode, int action, int mods) {
+    const bool press = action != GLFW_RELEASE;
+    const bool offered = events.key_taken && events.key_taken(scancode, press, mods);
+    if (key < 0 || key >= key_slots)
+        return offered;
+    bool& pressed_taken = events.pressed_taken[static_cast<std::size_t>(key)];
+    if (action == GLFW_PRESS) {
+        pressed_taken = offered;
+        return offered;
+    }
+    if (action == GLFW_REPEAT)
+        return pressed_taken || offered;  // a repeat dropped leaves the program's key held, as it was
+    const bool taken = pressed_taken;
+    pressed_taken = false;
+    return taken;
+}
+
 int focus_key() {
     return GLFW_KEY_TAB;
 }
 
 void connect_window_events(GLFWwindow* window, WindowEvents& events) {
     glfwSetWindowUserPointer(window, &events);
+    // Screen readers are told whether Caps Lock and Num Lock are on with each key.
+    glfwSetInputMode(window, GLFW_LOCK_KEY_MODS, GLFW_TRUE);
     glfwSetKeyCallback(window, on_key);
     glfwSetCharCallback(window, on_char);
     glfwSetMouseButtonCallback(window, on_mouse_button);

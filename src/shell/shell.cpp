@@ -158,7 +158,8 @@ void lay_out_frame(Shell& shell, const AppHooks& hooks, const FrameEvents& frame
     ImGui::NewFrame();
     int window_x = 0, window_y = 0;
     glfwGetWindowPos(shell.window, &window_x, &window_y);
-    hooks.frame(shell.ctx, FrameInput{key_downs, static_cast<float>(window_x), static_cast<float>(window_y)});
+    hooks.frame(shell.ctx, FrameInput{key_downs, static_cast<float>(window_x), static_cast<float>(window_y),
+                                      shell.events.input.state().focused});
     ImGui::Render();
 }
 
@@ -299,6 +300,12 @@ Result<void> run(const std::string& app_name, const WindowOptions& options, cons
         return Failure{"OpenGL: the renderer could not start"};
     }
     connect_window_events(shell.window, shell.events);
+    shell.events.key_taken = [&hooks](int scancode, bool press, int mods) {
+        return hooks.key_offered(KeyOffer{scancode, press, mods});
+    };
+    // GLFW tells focus changes alone: a window that has the focus from its start is told here.
+    if (glfwGetWindowAttrib(shell.window, GLFW_FOCUSED))
+        shell.events.input.push(focus_event(true));
 
     // The renderer's shaders and font texture are made before create, which may wait for the
     // program's data: a file still being read on another thread goes on meanwhile.

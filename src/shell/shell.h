@@ -24,6 +24,15 @@ struct WindowOptions {
     float min_height = 0.0f;
 };
 
+// A key as the system gave it, before the program sees it: `scancode` is the system's code of the
+// key (on X11 the keycode), `mods` GLFW's modifier bits held with it (shift 1, control 2, alt 4,
+// super 8, caps lock 16, num lock 32). A repeat is a press.
+struct KeyOffer {
+    int scancode = 0;
+    bool press = true;
+    int mods = 0;
+};
+
 // The answer to a request to close the window: nothing keeps the window; an outcome ends the loop,
 // and run returns it.
 using CloseAnswer = std::optional<Result<void>>;
@@ -50,6 +59,9 @@ struct AppHooks {
     // anew and lays the frame out once more.
     std::function<bool()> font_atlas_stale = [] { return false; };
     std::function<void()> rebuild_font_atlas = [] {};
+    // Each key before the program handles it, on the main thread; true when something else took
+    // it (a screen reader): the program then never sees it, nor the characters it types.
+    std::function<bool(const KeyOffer&)> key_offered = [](const KeyOffer&) { return false; };
     // The window is asked to close (its close button, a stop request).
     std::function<CloseAnswer()> close_requested = [] { return CloseAnswer(Result<void>{}); };
     // After the last frame, before the ImGui context is destroyed: what the program hung on it goes.

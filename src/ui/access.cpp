@@ -77,6 +77,23 @@ std::string_view shown_name(std::string_view text) {
     return text;
 }
 
+// Where the field's text cursor and selection stand, in characters: ImGui's own while the user
+// edits it (its characters are 32-bit, one to a code point), else at the text's end.
+void place_caret(AccessNode& node) {
+    const ImGuiInputTextState* state = ImGui::GetInputTextState(node.item);
+    const auto length = static_cast<std::int32_t>(utf8_code_points(node.value));
+    if (state == nullptr || ImGui::GetActiveID() != node.item) {
+        node.caret = node.selection_start = node.selection_end = length;
+        return;
+    }
+    const auto within = [length](int offset) { return std::clamp<std::int32_t>(offset, 0, length); };
+    node.caret = within(state->Stb.cursor);
+    node.selection_start = within(std::min(state->Stb.select_start, state->Stb.select_end));
+    node.selection_end = within(std::max(state->Stb.select_start, state->Stb.select_end));
+    if (node.selection_start == node.selection_end)
+        node.selection_start = node.selection_end = node.caret;
+}
+
 [[maybe_unused]] bool keys_unique(const AccessTree& tree) {
     std::unordered_set<std::uint64_t> keys;
     keys.reserve(tree.nodes.size());
@@ -97,8 +114,9 @@ std::uint64_t access_key(std::uint64_t kind, std::uint64_t value) {
     return x ^ (x >> 31);
 }
 
-void access_begin_frame(std::string_view frame_name) {
+void access_begin_frame(std::string_view frame_name, bool window_active) {
     AccessBuilder& builder = current_access();
+    builder.building.focus_told = builder.published.focus_told;
     builder.used = 0;
     builder.open.clear();
     builder.labels.clear();
@@ -109,6 +127,8 @@ void access_begin_frame(std::string_view frame_name) {
     if (ImGui::GetIO().MouseClicked[0])
         builder.focus.shown = false;  // the mouse took over
     AccessNode& frame = open_container(builder, Role::frame, frame_name, access_key(1, 0));
+    if (window_active)
+        frame.states = state_active;
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     frame.min = {viewport->Pos.x, viewport->Pos.y};
     frame.max = {viewport->Pos.x + viewport->Size.x, viewport->Pos.y + viewport->Size.y};
@@ -122,6 +142,9 @@ void access_end_frame() {
     builder.texts_to_set.clear();
     builder.scroll_to = 0;
     builder.building.nodes.resize(builder.used);
+    if (builder.tell_focus_again)
+        ++builder.building.focus_told;
+    builder.tell_focus_again = false;
     // Screen readers and the focus know a node by its key alone.
     IM_ASSERT(keys_unique(builder.building) && "no two nodes of a frame share a key");
     keep_focus_somewhere(builder);
@@ -179,8 +202,13 @@ void access_shortcut_next(std::string_view keys) {
     current_access().next_shortcut.assign(keys);
 }
 
-void access_live_next(std::uint64_t key) {
+void access_live_next(std::uint64_t key, bool urgent) {
     current_access().next_live = key;
+    current_access().next_urgent = urgent;
+}
+
+void access_tell_focus_again() {
+    current_access().tell_focus_again = true;
 }
 
 void access_add_item(Role role, std::string_view visible_text, std::string_view value, std::string_view hint,
@@ -197,6 +225,7 @@ void access_add_item(Role role, std::string_view visible_text, std::string_view 
     node.states = states;
     node.actions = actions;
     node.live = builder.next_live.has_value();
+    node.urgent = node.live && builder.next_urgent;
     node.min = {ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y};
     node.max = {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y};
     if (node.live) {
@@ -208,12 +237,15 @@ void access_add_item(Role role, std::string_view visible_text, std::string_view 
         node.item = ImGui::GetItemID();
         node.key = access_key(21, node.item);
         note_focus(builder, node, ImGui::GetWindowDrawList());
+        if (role == Role::entry)
+            place_caret(node);
     }
     node.shortcut.swap(builder.next_shortcut);
     builder.next_name.clear();
     builder.next_description.clear();
     builder.next_shortcut.clear();
     builder.next_live.reset();
+    builder.next_urgent = false;
     cover(builder, node);
 }
 

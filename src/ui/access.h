@@ -26,7 +26,8 @@ using ::Role;
 // --- Building, during a frame --------------------------------------------------------------
 
 // update_frame begins the tree with the frame's node and publishes it at the frame's end.
-void access_begin_frame(std::string_view frame_name);
+// `window_active`: the window has the desktop's keyboard focus.
+void access_begin_frame(std::string_view frame_name, bool window_active);
 void access_end_frame();
 
 // A container around what is laid out until its close: a panel, the list, a record's row. `key`
@@ -42,8 +43,8 @@ void access_name_next(std::initializer_list<std::string_view> name_parts, std::s
 // The keys that do what the next control does from anywhere ("Ctrl+S"), for screen readers to say.
 void access_shortcut_next(std::string_view keys);
 // The next label's text is announced whenever it changes; `key` tells it from the other
-// messages, which come and go beside it.
-void access_live_next(std::uint64_t key);
+// messages, which come and go beside it. An urgent one (an error) interrupts what is being said.
+void access_live_next(std::uint64_t key, bool urgent = false);
 
 // Called by the widget helpers for the item ImGui has just laid out. `hint` describes it where
 // access_name_next gave no description.
@@ -66,6 +67,9 @@ bool access_focus_shown();
 // scroll the control into view. A field begins editing from the next frame on, unless `edit` is
 // false.
 void access_focus_on(const AccessNode& node, bool by_keyboard, bool edit = true);
+// Screen readers tell the focused control again, although the focus stayed on it (a field whose
+// edit was taken back says its text anew).
+void access_tell_focus_again();
 // Whether the control ImGui knows by this id has the focus.
 bool access_item_focused(ImGuiID item);
 

@@ -32,6 +32,8 @@ struct AccessBuilder {
     std::vector<std::uint32_t> labels;  // labels so far under each open container
     std::string next_name, next_description, next_shortcut;
     std::optional<std::uint64_t> next_live;
+    bool next_urgent = false;
+    bool tell_focus_again = false;
     AccessFocus focus;
     // Where the focused control stood among the focusable ones of the last tree, and what held
     // it: where it goes away, the focus goes to what took its place.

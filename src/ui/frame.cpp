@@ -82,7 +82,7 @@ void update_frame(App& app, ImGuiContext* ctx, const FrameInput& input) {
     follow_theme(app);
     save_when_due(app, now);
 
-    access_begin_frame(app_name);
+    access_begin_frame(app_name, input.window_focused);
     lay_out_panels(app, input, now);
     lay_out_floating_windows(app);
     access_end_frame();

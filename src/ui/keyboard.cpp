@@ -116,8 +116,13 @@ void run_focus_keys(App& app, const FrameInput& input) {
                     ImGui::ActivateItem(node->item);
                 break;
             case Key::escape:
-                if (editing) {
-                    // Out of the field, its text kept as typed (ImGui's own Escape would undo it).
+                if (editing && node != nullptr && node->item == ImGui::GetActiveID() &&
+                    in_a_record_row(tree, at)) {
+                    // A record's title: the field's own Escape takes the edit back to the title it
+                    // had when it took the focus, and leaves it; the title is told anew.
+                    access_tell_focus_again();
+                } else if (editing) {
+                    // Out of the input row, the draft kept as typed: nothing has saved it yet.
                     ImGui::ClearActiveID();
                     if (node != nullptr)
                         access_focus_on(*node, true, false);

@@ -59,12 +59,12 @@ void status_bar(const ImRect& area, const App& app, double now) {
     }
     if (!app.close_warning.empty()) {
         place_right(row, label_size(app.close_warning, message_font));
-        access_live_next(3);
+        access_live_next(3, true);
         label(app.close_warning, message_font, error_red);
     }
     if (!app.error_text.empty()) {
         place_right(row, label_size(app.error_text, message_font));
-        access_live_next(2);
+        access_live_next(2, true);
         label(app.error_text, message_font, error_red);
     }
     access_close(true);

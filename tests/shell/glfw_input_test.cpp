@@ -6,6 +6,7 @@
 
 #include <cfloat>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -105,3 +106,48 @@ TEST_F(HandFrameToImGui, CursorCountsWhileOverTheWindowOrWhileItHasFocus) {
 }
 
 }  // namespace
+
+// A key goes first to whoever listens beside the program (a screen reader); a release or repeat
+// follows its press, so that the program never holds a key down whose release it was not given.
+TEST(KeyOfferedFirst, AReleaseGoesWhereItsPressWent) {
+    struct Step {
+        int action;
+        bool listener_takes;
+        bool taken;  // the program does not see it
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    const std::vector<Case> cases = {
+        {"taken and released", {{GLFW_PRESS, true, true}, {GLFW_RELEASE, true, true}}},
+        {"taken, its release not", {{GLFW_PRESS, true, true}, {GLFW_RELEASE, false, true}}},
+        {"passed, its release taken", {{GLFW_PRESS, false, false}, {GLFW_RELEASE, true, false}}},
+        {"passed, a repeat taken",
+         {{GLFW_PRESS, false, false}, {GLFW_REPEAT, true, true}, {GLFW_RELEASE, false, false}}},
+        {"taken, a repeat not",
+         {{GLFW_PRESS, true, true}, {GLFW_REPEAT, false, true}, {GLFW_RELEASE, false, true}}},
+    };
+    for (const Case& c : cases) {
+        shell::WindowEvents events;
+        std::vector<std::pair<int, bool>> offered;
+        bool takes = false;
+        events.key_taken = [&](int scancode, bool press, int mods) {
+            EXPECT_EQ(scancode, 38);
+            EXPECT_EQ(mods, GLFW_MOD_SHIFT);
+            offered.emplace_back(scancode, press);
+            return takes;
+        };
+        for (const Step& step : c.steps) {
+            takes = step.listener_takes;
+            EXPECT_EQ(shell::key_taken_elsewhere(events, GLFW_KEY_A, 38, step.action, GLFW_MOD_SHIFT),
+                      step.taken)
+                << c.what;
+        }
+        EXPECT_EQ(offered.size(), c.steps.size()) << c.what << ": every press and release is offered";
+    }
+
+    shell::WindowEvents nobody;  // no listener: everything is the program's
+    EXPECT_FALSE(shell::key_taken_elsewhere(nobody, GLFW_KEY_A, 38, GLFW_PRESS, 0));
+    EXPECT_FALSE(shell::key_taken_elsewhere(nobody, GLFW_KEY_A, 38, GLFW_RELEASE, 0));
+}

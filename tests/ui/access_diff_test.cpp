@@ -87,4 +87,19 @@ TEST(AccessDiff, AnIndexAloneIsNoChangeAParentIs) {
     EXPECT_EQ(diff(quiet, speaking), (std::vector<std::string>{"changed Ошибка ->  in 2"}));
 }
 
+// The focus told again where it stayed (an edit taken back): once per count, and never for no focus.
+TEST(AccessDiff, TheFocusToldAgainIsAMoveOntoTheSameNode) {
+    AccessTree before = window_with({node(2, 0, Role::entry, "f")});
+    before.nodes[1].states = state_focused;
+    AccessTree again = before;
+    ++again.focus_told;
+    EXPECT_EQ(diff(before, again), (std::vector<std::string>{"focus 2 -> 2"}));
+    EXPECT_TRUE(diff(again, again).empty());
+    AccessTree unfocused = before;
+    unfocused.nodes[1].states = 0;
+    AccessTree unfocused_again = unfocused;
+    ++unfocused_again.focus_told;
+    EXPECT_TRUE(diff(unfocused, unfocused_again).empty());
+}
+
 }  // namespace

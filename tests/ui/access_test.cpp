@@ -216,6 +216,48 @@ TEST(AccessEvents, EachChangeOnceAndNothingForAnUnchangedFrame) {
     EXPECT_TRUE(has(AccessEventKind::added, "О программе"));
 }
 
+// What a screen reader needs beyond the controls: whether the window is the active one, where a
+// field's caret and selection stand, and which messages interrupt.
+TEST(AccessTree, TheActiveWindowTheCaretAndUrgentMessages) {
+    FrameHarness ui;
+    make_records(ui.app, 1);
+    ui.frame();
+    EXPECT_TRUE(access_tree().nodes.front().states & state_active);
+    ui.window_focused = false;
+    ui.frame();
+    EXPECT_FALSE(access_tree().nodes.front().states & state_active);
+    ui.window_focused = true;
+
+    // Not being edited: the caret at the text's end, in characters (Cyrillic is two bytes each).
+    const AccessNode& title = node(Role::entry, "Запись 1");
+    EXPECT_EQ(title.value, "запись 1");
+    EXPECT_EQ(title.caret, 8);
+    EXPECT_EQ(title.selection_start, title.selection_end);
+
+    ui.click(ui.input_field());
+    ui.type("при😀вет");
+    EXPECT_EQ(node(Role::entry, "Новая запись").caret, 7);
+    ui.press(Key::left);
+    ui.press(Key::left, mod_shift);
+    const AccessNode& input = node(Role::entry, "Новая запись");
+    EXPECT_EQ(input.caret, 5);
+    EXPECT_EQ(input.selection_start, 5);
+    EXPECT_EQ(input.selection_end, 6);
+    ui.press(Key::a, mod_ctrl);  // the field's own select-all
+    EXPECT_EQ(node(Role::entry, "Новая запись").selection_start, 0);
+    EXPECT_EQ(node(Role::entry, "Новая запись").selection_end, 7);
+
+    ui.press(Key::s, mod_ctrl);
+    const AccessNode& notice = node(Role::label, "Сохранено");
+    EXPECT_TRUE(notice.live);
+    EXPECT_FALSE(notice.urgent);  // a notice waits for what is being said
+    ui.app.error_text = "Не удалось сохранить";
+    ui.frame();
+    const AccessNode& error = node(Role::label, "Не удалось сохранить");
+    EXPECT_TRUE(error.live);
+    EXPECT_TRUE(error.urgent);  // an error interrupts
+}
+
 // A press from a screen reader goes where the user's own goes: the same add, the same delete, the
 // same dirty. A request for a control that is gone is passed over.
 TEST(AccessRequests, APressDoesWhatTheUsersOwnPressDoes) {

@@ -103,7 +103,7 @@ void FrameHarness::lay_out(double now, double step, const std::vector<KeyDown>& 
     seen.clear();
     watch_widgets(&seen);
     ImGui::NewFrame();
-    update_frame(app, context_, FrameInput{downs});
+    update_frame(app, context_, FrameInput{downs, 0.0f, 0.0f, window_focused});
     ImGui::Render();
     watch_widgets(nullptr);
 }

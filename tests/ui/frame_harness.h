@@ -31,6 +31,7 @@ class FrameHarness {
     std::filesystem::path folder;    // the data folder of this test
     std::vector<SeenWidget> seen;    // what the last frame laid out
     std::vector<KeyDown> key_downs;  // handed to the next frame, then emptied
+    bool window_focused = true;      // the window has the desktop's keyboard focus
 
     // One frame whose clock reads exactly `now` (a multiple of 1/64 keeps the sums exact).
     void frame_at(double now);

@@ -1,5 +1,6 @@
 // The window by keyboard alone: Tab walks every control, Space and Enter press, Up and Down move
-// between records, Escape leaves a field and closes the about window, and the focus never falls
+// between records, Escape takes a title's edit back, leaves the input row with its draft and
+// closes the about window, and the focus never falls
 // into nowhere when its control goes.
 
 #include "ui/keyboard.h"
@@ -183,24 +184,42 @@ TEST(Keyboard, EnterInTheInputRowAddsAndTheNextTypingGoesThereAgain) {
     EXPECT_EQ(ImGui::GetActiveID(), 0u);
 }
 
-TEST(Keyboard, EscapeLeavesAFieldWithItsTextAndClosesTheAboutWindow) {
+TEST(Keyboard, EscapeTakesBackATitlesEditKeepsTheDraftAndClosesTheAboutWindow) {
     FrameHarness ui;
     make_records(ui.app, 1);
     ui.frame();
-    walk(ui, 3);
-    ASSERT_EQ(focused(), "Запись 1");
+    tab_to(ui, "Запись 1");
     ui.type("правка");
+    ui.frame();
+    ASSERT_EQ(ui.app.session.document.items[0].title, "правка");
+    const std::uint32_t told = access_tree().focus_told;
     ui.press(Key::escape);
     ui.frame();
+    // As the field's own Escape does: the title it had when it took the focus, out of the field,
+    // the focus still on it and told again so that the title is heard.
+    EXPECT_EQ(ui.app.session.document.items[0].title, "запись 1");
     EXPECT_EQ(ImGui::GetActiveID(), 0u);
     EXPECT_EQ(focused(), "Запись 1");
-    EXPECT_EQ(ui.app.session.document.items[0].title, "правка");  // ImGui's own Escape would have undone it
-    ui.press(Key::enter);                                         // back into it
+    EXPECT_EQ(access_tree().focus_told, told + 1);
+    ui.frame();
+    EXPECT_EQ(access_tree().focus_told, told + 1);  // told once
+    EXPECT_FALSE(ui.app.session.history.editing);
+    EXPECT_TRUE(ui.app.session.history.done.empty() ||
+                ui.app.session.history.done.back().kind != store::Step::Kind::edit);  // nothing to undo
+    ui.press(Key::enter);                                                             // back into it
     ui.frame();
     EXPECT_TRUE(editing(access_focus()));
 
+    // The input row keeps its draft: nothing has saved it yet.
+    tab_to(ui, "Новая запись");
+    ui.type("черновик");
+    ui.press(Key::escape);
+    ui.frame();
+    EXPECT_EQ(ImGui::GetActiveID(), 0u);
+    EXPECT_EQ(focused(), "Новая запись");
+    EXPECT_EQ(ui.app.new_title, "черновик");
+
     ui.app.show_about = true;
-    ui.press(Key::escape);  // out of the field first
     ui.press(Key::escape);
     ui.frame();
     EXPECT_FALSE(ui.app.show_about);

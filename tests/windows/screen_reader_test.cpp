@@ -700,11 +700,27 @@ TEST_F(ScreenReaderProvider, RaisesTheEventsOfWhatChanged) {
                                   {"Запись удалена", "property 30005: сохранено -> Запись удалена"},
                                   {"Запись удалена", "notification 4 3 Запись удалена (tambrik-notice)"}}));
 
+    // An error interrupts: said at once, and assertive to a client that reads the live setting.
+    next.nodes.back().name = "Не удалось сохранить";
+    next.nodes.back().urgent = true;
+    publish(next);
+    EXPECT_EQ(take_heard(),
+              (std::vector<Heard>{
+                  {"Не удалось сохранить", "property 30005: Запись удалена -> Не удалось сохранить"},
+                  {"Не удалось сохранить", "notification 4 0 Не удалось сохранить (tambrik-error)"}}));
+    Held<IRawElementProviderFragment> error = find("Не удалось сохранить");
+    ASSERT_TRUE(error);
+    VARIANT live = property(error.p, 30135);
+    EXPECT_EQ(live.vt, VT_I4);
+    EXPECT_EQ(live.lVal, 2);
+    next.nodes.back().urgent = false;
+
     platform::uia::api.raise_notification = nullptr;  // Wine; Windows before 10 1709
     next.nodes.back().name = "Сохранено";
     publish(next);
-    EXPECT_EQ(take_heard(), (std::vector<Heard>{{"Сохранено", "property 30005: Запись удалена -> Сохранено"},
-                                                {"Сохранено", "event 20024"}}));
+    EXPECT_EQ(take_heard(),
+              (std::vector<Heard>{{"Сохранено", "property 30005: Не удалось сохранить -> Сохранено"},
+                                  {"Сохранено", "event 20024"}}));
 
     Held<IRawElementProviderFragment> first = find("Первая, правленая");
     ASSERT_TRUE(first);

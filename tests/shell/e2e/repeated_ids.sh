@@ -26,7 +26,7 @@ start_program
 xdotool mousemove --window "$window" "${second_title[@]}" click 1
 xdotool key End
 type_text "XYZ"
-xdotool key Escape
+xdotool key Return
 xdotool key ctrl+s
 wait_for_file "$data_file" "$(same_ids aaa bbbXYZ ccc)"
 xdotool key ctrl+z
