@@ -47,10 +47,13 @@ heard 20 '\bОчистить всё\b.*\bbutton\b'
 xdotool key Tab
 heard 20 '\bЗапись 1\b.*\bentry\b' 'Первая'
 
-# 4. Orca's own reading command in the window: "where am I" (KP_Enter, desktop layout) tells the
-# field and its text.
+# 4. Orca's own reading commands in the window (its desktop layout): "where am I" (KP_Enter)
+# tells the field and its text; flat review's current word (KP_Begin, the keypad's 5) reads the
+# word where the field's text is drawn.
 xdotool key KP_Enter
 heard 20 '\bЗапись 1\b' 'Первая'
+xdotool key KP_Begin
+heard 20 '^Первая$'
 
 # 5. "x" replaces the selected title; Escape puts the title back, and Orca says it.
 xdotool key x
@@ -62,7 +65,7 @@ heard 20 '(?i)escape' 'Первая'
 xdotool key ctrl+s
 heard 20 'Сохранено'
 xdotool key KP_Enter
-heard 20 '\bЗапись 1\b'
+heard 20 '\bЗапись 1\b.*\bentry\b' 'Первая'
 
 # 7. On to "О программе" (past the record's delete button and round to the top bar), open it:
 # Orca reads the about window, its words and the close button that takes the focus; Escape
