@@ -72,18 +72,6 @@ std::thread bridge_thread;
 // How long the exit waits for the bridge's thread to let go of the bus.
 constexpr auto stop_wait = std::chrono::milliseconds(1500);
 
-// A window that has never said whether it is the active one is taken for it (it publishes nothing
-// while hidden): screen readers ignore what a window that is not active says. Once a frame says
-// it, each tree says it.
-void mark_active_until_told(AccessTree& tree) {
-    static bool told = false;
-    if (tree.nodes.empty() || tree.nodes.front().role != Role::frame)
-        return;
-    told = told || (tree.nodes.front().states & state_active) != 0;
-    if (!told)
-        tree.nodes.front().states |= state_active;
-}
-
 // Takes what the window's thread handed over last: a copy of its tree, made under the lock while
 // the window's thread waits for nothing else of the bridge, and applied to the objects after it.
 gboolean take_handed_tree(gpointer /*unused*/) {
@@ -97,10 +85,9 @@ gboolean take_handed_tree(gpointer /*unused*/) {
             bridge->taken = bridge->handed;
         origin = bridge->handed_origin;
     }
-    if (tree_waiting) {
-        mark_active_until_told(bridge->taken);
+    if (tree_waiting)
         atspi::serve_tree(bridge->mirror, bridge->taken, origin);
-    } else
+    else
         bridge->mirror.window_origin = origin;
     return G_SOURCE_REMOVE;
 }
