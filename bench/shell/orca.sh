@@ -2,8 +2,8 @@
 # What the program costs and feels like with the screen reader Orca running beside it, under a
 # private Xvfb, session bus and accessibility bus (Orca as tests/shell/e2e/orca.sh runs it,
 # speech going nowhere): time from start to the first frame without and with Orca, CPU per frame
-# while the mouse moves over the window without and with Orca, and the idle window's CPU with
-# Orca over 10 s. Prints figures; never fails on a figure.
+# while the mouse moves over the window and while keys are typed, without and with Orca, and the
+# idle window's CPU with Orca over 10 s. Prints figures; never fails on a figure.
 # Usage: bench/shell/orca.sh PATH-TO-BUILT-TAMBRIK
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -65,6 +65,24 @@ mouse_cpu() {
                  if (orca != "") printf ", Orca %d ticks", o
                  printf "\n" }'
 }
+# The same over keys typed into the input row (a letter, then Backspace): each key goes to Orca
+# first, and Orca echoes it.
+typed_keys=200
+keys_cpu() {
+    local before after orca_before=0 orca_after=0
+    before=$(cpu_ticks "$app_pid")
+    [[ -z $orca_pid ]] || orca_before=$(cpu_ticks "$orca_pid")
+    for _ in $(seq $((typed_keys / 2))); do
+        xdotool key --delay 20 a BackSpace
+    done
+    after=$(cpu_ticks "$app_pid")
+    [[ -z $orca_pid ]] || orca_after=$(cpu_ticks "$orca_pid")
+    awk -v t=$((after - before)) -v o=$((orca_after - orca_before)) -v n="$typed_keys" \
+        -v hz="$ticks_per_second" -v orca="$orca_pid" \
+        'BEGIN { printf "%.3f ms per key (%d ticks over %d keys)", t * 1000 / hz / n, t, n
+                 if (orca != "") printf ", Orca %.3f ms per key", o * 1000 / hz / n
+                 printf "\n" }'
+}
 idle_cpu() {
     sleep 1
     local before after orca_before orca_after
@@ -88,10 +106,12 @@ stop_orca
 for round in 1 2 3; do
     run_program
     echo "round $round, mouse, no Orca:     $(mouse_cpu)"
+    echo "round $round, keys, no Orca:      $(keys_cpu)"
     stop_program
     start_orca 60
     run_program
     echo "round $round, mouse, Orca running: $(mouse_cpu)"
+    echo "round $round, keys, Orca running:  $(keys_cpu)"
     if [[ $round -eq 1 ]]; then
         echo "round $round, idle, Orca running:  $(idle_cpu)"
     fi
