@@ -167,6 +167,9 @@ void serve_bus() {
     }
     dbus_connection_set_exit_on_disconnect(bridge->bus, FALSE);
     dbus_bus_add_match(bridge->bus, listener_rule, nullptr);  // without an answer: no wait
+    // A screen reader that listened before the window came hears it once the registry knows the
+    // application: what the first trees said may have reached it before that.
+    bridge->tell_again_source = g_timeout_add(listeners_quiet_ms, tell_again, nullptr);
     bool stopping = false;
     {
         const std::lock_guard lock(bridge->handover);

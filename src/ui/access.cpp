@@ -83,7 +83,8 @@ void place_caret(AccessNode& node) {
     const ImGuiInputTextState* state = ImGui::GetInputTextState(node.item);
     const auto length = static_cast<std::int32_t>(utf8_code_points(node.value));
     if (state == nullptr || ImGui::GetActiveID() != node.item) {
-        node.caret = node.selection_start = node.selection_end = length;
+        node.caret = node.selection_end = length;
+        node.selection_start = access_field_shown_selected(node.item) ? 0 : length;
         return;
     }
     const auto within = [length](int offset) { return std::clamp<std::int32_t>(offset, 0, length); };
@@ -145,6 +146,11 @@ void access_end_frame() {
     if (builder.tell_focus_again)
         ++builder.building.focus_told;
     builder.tell_focus_again = false;
+    // Shown selected until the focus leaves the field or it is edited again.
+    if (builder.shown_selected != builder.focus.key ||
+        (builder.shown_selected != 0 && ImGui::GetActiveID() != 0 &&
+         control_key(ImGui::GetActiveID()) == builder.shown_selected))
+        builder.shown_selected = 0;
     // Screen readers and the focus know a node by its key alone.
     IM_ASSERT(keys_unique(builder.building) && "no two nodes of a frame share a key");
     keep_focus_somewhere(builder);
@@ -207,8 +213,15 @@ void access_live_next(std::uint64_t key, bool urgent) {
     current_access().next_urgent = urgent;
 }
 
-void access_tell_focus_again() {
-    current_access().tell_focus_again = true;
+void access_field_taken_back() {
+    AccessBuilder& builder = current_access();
+    builder.tell_focus_again = true;
+    builder.shown_selected = builder.focus.key;
+}
+
+bool access_field_shown_selected(ImGuiID item) {
+    const AccessBuilder& builder = current_access();
+    return item != 0 && builder.shown_selected == control_key(item) && ImGui::GetActiveID() != item;
 }
 
 void access_add_item(Role role, std::string_view visible_text, std::string_view value, std::string_view hint,

@@ -67,9 +67,12 @@ bool access_focus_shown();
 // scroll the control into view. A field begins editing from the next frame on, unless `edit` is
 // false.
 void access_focus_on(const AccessNode& node, bool by_keyboard, bool edit = true);
-// Screen readers tell the focused control again, although the focus stayed on it (a field whose
-// edit was taken back says its text anew).
-void access_tell_focus_again();
+// The focused field's edit was taken back: screen readers are told it again, with its whole
+// text selected, and so is it drawn (access_field_shown_selected), until the focus leaves it or
+// it is edited again.
+void access_field_taken_back();
+// Whether the field ImGui knows by this id shows its whole text selected while not being edited.
+bool access_field_shown_selected(ImGuiID item);
 // Whether the control ImGui knows by this id has the focus.
 bool access_item_focused(ImGuiID item);
 

@@ -34,6 +34,9 @@ struct AccessBuilder {
     std::optional<std::uint64_t> next_live;
     bool next_urgent = false;
     bool tell_focus_again = false;
+    // A field whose edit was taken back: its whole text shown selected, as a field that has just
+    // taken the focus shows it, until the focus leaves it or it is edited again. 0 for none.
+    std::uint64_t shown_selected = 0;
     AccessFocus focus;
     // Where the focused control stood among the focusable ones of the last tree, and what held
     // it: where it goes away, the focus goes to what took its place.

@@ -120,7 +120,7 @@ void run_focus_keys(App& app, const FrameInput& input) {
                     in_a_record_row(tree, at)) {
                     // A record's title: the field's own Escape takes the edit back to the title it
                     // had when it took the focus, and leaves it; the title is told anew.
-                    access_tell_focus_again();
+                    access_field_taken_back();
                 } else if (editing) {
                     // Out of the input row, the draft kept as typed: nothing has saved it yet.
                     ImGui::ClearActiveID();

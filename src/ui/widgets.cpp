@@ -219,6 +219,15 @@ FieldResponse text_field(const char* imgui_label, std::string* text, const char*
         text->resize(std::strlen(text->c_str()));
     }
     response.deactivated = ImGui::IsItemDeactivated();
+    if (access_field_shown_selected(id) && !text->empty()) {
+        // As ImGui draws a selection, over the text from the frame's padding on.
+        const ImVec2 padding = ImGui::GetStyle().FramePadding;
+        const ImRect frame(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+        const float text_width = label_size(*text, ImGui::GetFont()).x;
+        const ImVec2 min(frame.Min.x + padding.x, frame.Min.y + padding.y);
+        const ImVec2 max(std::min(min.x + text_width, frame.Max.x - padding.x), frame.Max.y - padding.y);
+        ImGui::GetWindowDrawList()->AddRectFilled(min, max, ImGui::GetColorU32(ImGuiCol_TextSelectedBg));
+    }
     // ImGui draws the field's text itself; a letter typed or pasted is in the buffer by now.
     need_glyphs(*text, ui_font(body_text_size));
     if (hint != nullptr && text->empty())

@@ -203,12 +203,23 @@ TEST(Keyboard, EscapeTakesBackATitlesEditKeepsTheDraftAndClosesTheAboutWindow) {
     EXPECT_EQ(access_tree().focus_told, told + 1);
     ui.frame();
     EXPECT_EQ(access_tree().focus_told, told + 1);  // told once
+    // Shown with its whole text selected, as a field that has just taken the focus shows it.
+    const auto title_node = [] {
+        for (const AccessNode& node : access_tree().nodes)
+            if (node.name == "Запись 1")
+                return node;
+        return AccessNode{};
+    };
+    EXPECT_EQ(title_node().selection_start, 0);
+    EXPECT_EQ(title_node().selection_end, 8);
+    EXPECT_TRUE(access_field_shown_selected(static_cast<ImGuiID>(title_node().item)));
     EXPECT_FALSE(ui.app.session.history.editing);
     EXPECT_TRUE(ui.app.session.history.done.empty() ||
                 ui.app.session.history.done.back().kind != store::Step::Kind::edit);  // nothing to undo
     ui.press(Key::enter);                                                             // back into it
     ui.frame();
     EXPECT_TRUE(editing(access_focus()));
+    EXPECT_FALSE(access_field_shown_selected(static_cast<ImGuiID>(title_node().item)));
 
     // The input row keeps its draft: nothing has saved it yet.
     tab_to(ui, "Новая запись");
