@@ -3,7 +3,7 @@
 # a private session bus with the accessibility bus: what Orca would speak is taken from its log
 # (orca_session.sh, orca_heard.py) and checked step by step, in order. Orca speaks English here,
 # so roles are English words and the program's names Russian.
-# ORCA_TRANSCRIPT=FILE keeps everything Orca said.
+# ORCA_TRANSCRIPT=FILE keeps everything Orca said, ORCA_LOG=FILE its whole debug log.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 if [[ -z ${TAMBRIK_SESSION_BUS:-} ]]; then
@@ -20,6 +20,7 @@ source "$here/lib.sh"
 source "$here/orca_session.sh"
 keep_transcript() {
     [[ -z ${ORCA_TRANSCRIPT:-} ]] || orca_transcript >"$ORCA_TRANSCRIPT" || true
+    [[ -z ${ORCA_LOG:-} ]] || cp "$orca_log" "$ORCA_LOG" || true
     stop_orca
     stop_accessibility_bus
 }
