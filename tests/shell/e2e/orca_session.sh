@@ -77,9 +77,9 @@ start_orca() {
     fail "Orca did not start"
 }
 
-# Waits up to $1 s for Orca to say, in this order from where the last wait stopped, utterances
-# matching each of the further arguments (Python regexes, searched in one utterance each); lines
-# between them may be anything. Fails with what Orca said instead.
+# Waits up to $1 s for Orca to say, from where the last wait stopped, what each further argument
+# matches (a Python regex), in this order: anything may be said between them, and one utterance
+# may hold several. Fails with what Orca said instead.
 heard() {
     local seconds=$1
     shift
