@@ -9,7 +9,7 @@ set -euo pipefail
 declare -A group_packages=(
     [build]="cmake g++ make pkg-config libsimdjson-dev libfontconfig-dev libx11-dev fontconfig fonts-dejavu-core libgtest-dev libbenchmark-dev"
     [gui]="dpkg-dev libfreetype-dev libglfw3-dev libgl-dev libgl1-mesa-dri libatk1.0-dev libatk-bridge2.0-dev libxkbcommon-dev"
-    [e2e]="xvfb xauth xdotool xclip x11-utils imagemagick python3-xlib libgl1-mesa-dri at-spi2-core python3-pyatspi dbus-daemon"
+    [e2e]="xvfb xauth xdotool xclip x11-utils imagemagick python3-xlib libgl1-mesa-dri at-spi2-core python3-pyatspi dbus-daemon orca"
     [fuzz]="clang libclang-rt-14-dev strace"
     [windows]="g++-mingw-w64-x86-64-posix wine64 dpkg-dev libgl1 libxrandr2 libxi6 libxcursor1 libxrender1 libxext6 libxinerama1 libxcomposite1"
     [fonts]="fonts-dejavu-core fonts-wqy-microhei fonts-lohit-deva fonts-tlwg-loma-ttf fonts-noto-color-emoji fonts-symbola"

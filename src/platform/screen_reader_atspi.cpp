@@ -306,13 +306,14 @@ gboolean ask_about_key(gpointer data) {
     const std::uint32_t keysym = atspi::keysym_of(offer->key, group);
     atspi::KeyEvent event = atspi::key_event(offer->key, keysym, group, offer->timestamp);
     const bool taken = atspi::tell_key_listeners(event);
+    // Back before the answer: the window's thread offers the next key as soon as it has it.
+    key_out = false;
     {
         const std::lock_guard lock(offer->answer);
         offer->done = true;
         offer->taken = taken;
     }
     offer->answered.notify_all();
-    key_out = false;
     return G_SOURCE_REMOVE;
 }
 

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# A blind user's keyboard journey with the real screen reader, Orca, running beside the program on
+# a private session bus with the accessibility bus: what Orca would speak is taken from its log
+# (orca_session.sh, orca_heard.py) and checked step by step, in order. Orca speaks English here,
+# so roles are English words and the program's names Russian.
+# ORCA_TRANSCRIPT=FILE keeps everything Orca said, ORCA_LOG=FILE its whole debug log.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+if [[ -z ${TAMBRIK_SESSION_BUS:-} ]]; then
+    # 77: the scenario cannot run here.
+    source "$here/orca_session.sh"
+    if why=$(orca_missing); then echo "SKIP: $why"; exit 77; fi
+    # Again inside a session bus of its own, whose daemon's complaints (an fd limit it may not
+    # raise, the services it starts) are left out of the test's output.
+    export TAMBRIK_SESSION_BUS=1
+    exec 3>&2
+    exec dbus-run-session -- bash -c 'exec 2>&3 3>&-; exec bash "$0" "$@"' "$0" "$@" 2>/dev/null
+fi
+source "$here/lib.sh"
+source "$here/orca_session.sh"
+keep_transcript() {
+    [[ -z ${ORCA_TRANSCRIPT:-} ]] || orca_transcript >"$ORCA_TRANSCRIPT" || true
+    [[ -z ${ORCA_LOG:-} ]] || cp "$orca_log" "$ORCA_LOG" || true
+    stop_orca
+    stop_accessibility_bus
+}
+cleanup_more() { keep_transcript; }
+
+start_x_server
+start_accessibility_bus
+start_orca 60
+
+# 1. The program starts as the user starts it, with Orca listening: the window, then the focus.
+start_program
+heard 30 '\bТамбрик\b.*\bframe\b' '\bНовая запись\b.*\bentry\b'
+
+# 2. Typing: Orca echoes each key, Cyrillic letters included.
+/usr/bin/python3 "$x_session_tools/bind_letters.py" "Первая " || fail "could not bind the letters"
+xdotool type --delay 150 "Первая "
+heard 20 '(?i)^п$' '(?i)^е$' '(?i)^р$' '(?i)^в$' '(?i)^а$' '(?i)^я$'
+
+# 3. Enter adds the record; Tab walks the buttons to the record's field, which reads its title.
+xdotool key Return
+xdotool key Tab
+heard 20 '\bДобавить\b.*\bbutton\b'
+xdotool key Tab
+heard 20 '\bОчистить всё\b.*\bbutton\b'
+xdotool key Tab
+heard 20 '\bЗапись 1\b.*\bentry\b' 'Первая'
+
+# 4. Orca's own reading commands in the window (its desktop layout): "where am I" (KP_Enter)
+# tells the field and its text; flat review's current word (KP_Begin, the keypad's 5) reads the
+# word where the field's text is drawn.
+xdotool key KP_Enter
+heard 20 '\bЗапись 1\b' 'Первая'
+xdotool key KP_Begin
+heard 20 '^Первая$'
+
+# 5. "x" replaces the selected title; Escape puts the title back, and Orca says it.
+xdotool key x
+heard 20 '(?i)^x$'
+xdotool key Escape
+heard 20 '(?i)escape' 'Первая'
+
+# 6. Ctrl+S: the notice is spoken and the focus stays on the field (where am I says so).
+xdotool key ctrl+s
+heard 20 'Сохранено'
+xdotool key KP_Enter
+heard 20 '\bЗапись 1\b.*\bentry\b' 'Первая'
+
+# 7. On to "О программе" (past the record's delete button and round to the top bar), open it:
+# Orca reads the about window, its words and the close button that takes the focus; Escape
+# closes it and the focus is back on the button.
+xdotool key Tab
+heard 20 'Удалить запись «Первая».*\bbutton\b'
+xdotool key Tab
+heard 20 '\bСохранить\b.*\bbutton\b'
+xdotool key Tab
+heard 20 '\bПапка\b.*\bbutton\b'
+xdotool key Tab
+heard 20 '\bТема: тёмная\b.*\bbutton\b'
+xdotool key Tab
+heard 20 '\bО программе\b.*\bbutton\b'
+xdotool key space
+heard 20 '\bО программе\W+dialog\b.*Данные хранятся локально' '\bЗакрыть\b.*\bbutton\b'
+xdotool key Escape
+heard 20 '\bО программе\b.*\bbutton\b'
+
+# 8. Closed as the close button closes it: status 0, the record saved.
+close_window "$window"
+[[ $exit_status -eq 0 ]] || fail "exit status $exit_status"
+wait_for_file "$data_file" "$(data_text true "Первая")"
+echo "PASS"

@@ -1,0 +1,93 @@
+#!/usr/bin/python3
+"""What Orca said, from its debug log (--debug-file): each SPEECH OUTPUT line is one utterance.
+
+Usage:
+  orca_heard.py wait LOG CURSOR SECONDS REGEX...
+      Waits up to SECONDS until each REGEX is found (re.search) after the one before it, in the
+      log's order, from the utterance the CURSOR file names (0 when it is missing); anything
+      else may stand between them. Then writes the index past the last match to
+      CURSOR. Otherwise exits 1 and prints which one never came and what was said instead.
+  orca_heard.py transcript LOG
+      Prints every utterance, one a line.
+
+A log line is "HH:MM:SS.ffffff - SPEECH OUTPUT: 'TEXT'" and may go on after the closing quote
+with the voice's details (" voice=uppercase", an ACSS dict, "[{...}]"); TEXT may hold quotes.
+Key echo logs the key's name and a locking state after it: "SPEECH OUTPUT: 'a '".
+"""
+import re
+import sys
+import time
+
+LINE = re.compile(r"SPEECH OUTPUT: '(.*)'(?:\s*voice=\w+)?\s*(?:[\[{].*)?$")
+
+
+def utterances(log):
+    try:
+        with open(log, encoding="utf-8", errors="replace") as f:
+            lines = f.read().split("\n")
+    except FileNotFoundError:
+        return []
+    said = []
+    for line in lines[:-1]:  # the last piece may be a line still being written
+        found = LINE.search(line)
+        if found:
+            said.append(found.group(1).strip())
+    return said
+
+
+def match(said, start, patterns):
+    """Where the patterns were found one after the other from utterance start: the index past the
+    utterance of the last one found, and how many were found. A pattern may be found later in
+    the same utterance as the one before it ("Запись 1 entry Первая")."""
+    at, offset = start, 0
+    for count, pattern in enumerate(patterns):
+        while at < len(said):
+            found = pattern.search(said[at], offset)
+            if found:
+                offset = found.end()
+                break
+            at, offset = at + 1, 0
+        else:
+            return at, count
+    return (at + 1 if patterns else at), len(patterns)
+
+
+def wait(log, cursor_file, seconds, patterns):
+    try:
+        with open(cursor_file) as f:
+            start = int(f.read() or 0)
+    except FileNotFoundError:
+        start = 0
+    compiled = [re.compile(p) for p in patterns]
+    deadline = time.monotonic() + float(seconds)
+    while True:
+        said = utterances(log)
+        end, matched = match(said, start, compiled)
+        if matched == len(compiled):
+            with open(cursor_file, "w") as f:
+                f.write(str(end))
+            return 0
+        if time.monotonic() > deadline:
+            break
+        time.sleep(0.1)
+    print(f"orca_heard.py: waited {seconds} s in vain for /{patterns[matched]}/"
+          f" (after {matched} of {len(patterns)}: {patterns})", file=sys.stderr)
+    print("--- Orca said since the last step:", file=sys.stderr)
+    for line in said[start:]:
+        print(f"  {line!r}", file=sys.stderr)
+    return 1
+
+
+def main():
+    if len(sys.argv) >= 5 and sys.argv[1] == "wait":
+        return wait(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5:])
+    if len(sys.argv) == 3 and sys.argv[1] == "transcript":
+        for line in utterances(sys.argv[2]):
+            print(line)
+        return 0
+    print(__doc__, file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main())
