@@ -38,8 +38,7 @@ PY
 run_program() {
     "$work/tambrik" >/dev/null 2>&1 &
     app_pid=$!
-    window=$(timeout 20 xdotool search --sync --name '^Тамбрик$' | head -n 1)
-    xdotool windowfocus --sync "$window"
+    wait_for_window 20  # mapped before it is focused, or X refuses the focus
     sleep 2
 }
 stop_program() {
