@@ -297,8 +297,34 @@ struct KeyOffer {
 
 // How long a key waits for the screen readers: a bus that hangs makes the window handle it itself.
 constexpr auto key_wait = std::chrono::milliseconds(50);
-// Set while a key is with the bridge: the keys after it go straight to the window until it is back.
-std::atomic<bool> key_out{false};
+// When the key with the bridge went out; none while zero. The next key waits for it within its
+// own bound, so that a slow screen reader hears the keys in their order; once it has been out
+// for longer (a bus that hangs), the keys after it go straight to the window and cost nothing.
+std::mutex key_gate;
+std::condition_variable key_back;
+std::chrono::steady_clock::time_point key_out_since{};
+constexpr auto key_hung = std::chrono::milliseconds(250);
+
+void key_returned() {
+    {
+        const std::lock_guard lock(key_gate);
+        key_out_since = {};
+    }
+    key_back.notify_all();
+}
+
+// Whether the next key may go out: the last one is back, or comes back within the wait.
+bool take_key_gate(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(key_gate);
+    const auto now = std::chrono::steady_clock::now();
+    if (key_out_since != std::chrono::steady_clock::time_point{} && now - key_out_since > key_hung)
+        return false;
+    if (!key_back.wait_until(lock, deadline,
+                             [] { return key_out_since == std::chrono::steady_clock::time_point{}; }))
+        return false;
+    key_out_since = now;
+    return true;
+}
 
 gboolean ask_about_key(gpointer data) {
     auto& offer = *static_cast<std::shared_ptr<KeyOffer>*>(data);
@@ -307,7 +333,7 @@ gboolean ask_about_key(gpointer data) {
     atspi::KeyEvent event = atspi::key_event(offer->key, keysym, group, offer->timestamp);
     const bool taken = atspi::tell_key_listeners(event);
     // Back before the answer: the window's thread offers the next key as soon as it has it.
-    key_out = false;
+    key_returned();
     {
         const std::lock_guard lock(offer->answer);
         offer->done = true;
@@ -326,7 +352,7 @@ void let_go_of_offer(gpointer data) {
 bool offer_key_to_screen_readers(const ScreenReaderKey& key) {
     if (!running || !atspi::key_listened())
         return false;
-    if (key_out.exchange(true))
+    if (!take_key_gate(std::chrono::steady_clock::now() + key_wait))
         return false;
     auto offer = std::make_shared<KeyOffer>();
     offer->key = key;
@@ -334,7 +360,7 @@ bool offer_key_to_screen_readers(const ScreenReaderKey& key) {
     {
         const std::lock_guard lock(bridge->handover);
         if (bridge->stopping || !bridge->serving) {
-            key_out = false;
+            key_returned();
             return false;
         }
         run_on_bridge(ask_about_key, new std::shared_ptr<KeyOffer>(offer), let_go_of_offer);
