@@ -4,8 +4,7 @@
 # Orca's log is $orca_log; orca_heard.py reads what Orca said from it. Sourced before $work is
 # there, it offers orca_missing alone.
 orca_tools=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-bus_launcher=/usr/libexec/at-spi-bus-launcher
-bus_pid=""
+source "$orca_tools/accessibility_bus.sh"
 orca_pid=""
 orca_log=${work:-}/orca.log
 
@@ -29,27 +28,9 @@ stop_orca() {
     { kill -KILL -- "-$orca_pid" || kill -KILL "$orca_pid"; wait "$orca_pid"; } 2>/dev/null || true
     orca_pid=""
 }
-stop_accessibility_bus() {
-    [[ -n $bus_pid ]] || return 0
-    kill "$bus_pid" 2>/dev/null || true
-    bus_pid=""
-}
 cleanup_more() {
     stop_orca
     stop_accessibility_bus
-}
-
-# The program asks the session bus for the accessibility bus: the launcher must own its name by
-# then, or the bus would start a second one.
-start_accessibility_bus() {
-    "$bus_launcher" --launch-immediately >"$work/bus.log" 2>&1 &
-    bus_pid=$!
-    for _ in $(seq 200); do
-        dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
-            string:org.a11y.Bus 2>/dev/null | grep -q true && return 0
-        sleep 0.1
-    done
-    fail "the accessibility bus did not start"
 }
 
 # Starts Orca and waits up to $1 s (60) until it listens to the accessibility bus and has said it
