@@ -22,6 +22,7 @@
 #include "keys.h"
 #include "store/store.h"
 #include "ui/access.h"
+#include "ui/access_state.h"
 #include "ui/fonts.h"
 #include "ui/theme.h"
 #include "ui/ui.h"
@@ -78,6 +79,11 @@ bool in_records_panel(const AccessTree& tree, std::size_t index) {
     return false;
 }
 
+// The key of the row that shows this record.
+std::uint64_t row_key(store::RecordKey record) {
+    return ui::access_key(2 + static_cast<std::uint64_t>(Role::list_item), record);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -112,9 +118,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     break;
                 const int parent = node.parent;
                 if (parent >= 0 && tree.nodes[static_cast<std::size_t>(parent)].role == Role::list_item) {
-                    const std::string& title = tree.nodes[static_cast<std::size_t>(parent)].name;
+                    // The row is known by its record's key. Its name is no guide: it is the title
+                    // as the row began, before a text the same frame gave the field.
+                    const std::uint64_t row = tree.nodes[static_cast<std::size_t>(parent)].key;
                     for (const store::Item& item : app.session.document.items)
-                        if (item.title == title)
+                        if (row_key(item.key) == row)
                             allowed[item.key].insert(text);
                 } else {
                     sent_to_input.insert(text);
