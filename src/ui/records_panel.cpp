@@ -24,6 +24,10 @@ constexpr char input_field_label[] = "##new_title";
 constexpr char input_hint[] = "текст записи…";
 constexpr char delete_text[] = "×";
 constexpr float count_size = 12.0f;
+// The input row's budget: its buttons and the count keep their sizes, and the field gives way to
+// them, from its width down to the least that still shows a few words.
+constexpr float input_field_width = 360.0f;
+constexpr float input_field_least_width = 160.0f;
 
 bool has_key_down(const FrameInput& input, Key key) {
     return std::any_of(
@@ -52,31 +56,44 @@ void follow_emptied_input(const App& app) {
         state->ClearText();
 }
 
+std::string count_text(std::size_t records) {
+    return std::to_string(records) + " записей";
+}
+
 void input_row(float x, float width, App& app, const FrameInput& input, double now) {
     const ImVec2 top_left(x, ImGui::GetCursorScreenPos().y);
     ImFont* count_font = ui_font(count_size);
     const float height = std::max({text_field_height(), button_height(), count_font->FontSize});
     Row row = begin_row(top_left, width, height);
 
+    const Command& add = command(CommandId::add);
+    const Command& clear = command(CommandId::clear);
+    const ImVec2 add_size = command_button_size(add, app);
+    const ImVec2 clear_size = command_button_size(clear, app);
+    // The count's room is that of the count after an add, which this frame may still make.
+    const float count_room = label_size(count_text(app.session.document.items.size() + 1), count_font).x;
+    const float spacing = ImGui::GetStyle().ItemSpacing.x;
+    const float others = add_size.x + clear_size.x + count_room + 3.0f * spacing;
+    const float field_width =
+        std::floor(std::clamp(width - others, pt(input_field_least_width), pt(input_field_width)));
+
     follow_emptied_input(app);
-    place_left(row, ImVec2(pt(360.0f), text_field_height()));
+    place_left(row, ImVec2(field_width, text_field_height()));
     access_name_next({"Новая запись"});
-    FieldResponse field = text_field(input_field_label, &app.new_title, input_hint, pt(360.0f));
+    FieldResponse field = text_field(input_field_label, &app.new_title, input_hint, field_width);
     if (field.asked)
         app.new_title = std::move(*field.asked);
     // A single-line field lets go of the focus on Enter; only that counts as submitting it.
     const bool submitted = field.deactivated && has_key_down(input, Key::enter);
 
-    const Command& add = command(CommandId::add);
-    place_left(row, command_button_size(add, app));
+    place_left(row, add_size);
     if (!command_button(add, app, now) && submitted)
         run_command(add, app, now);
 
-    const Command& clear = command(CommandId::clear);
-    place_left(row, command_button_size(clear, app));
+    place_left(row, clear_size);
     command_button(clear, app, now);
 
-    const std::string count = std::to_string(app.session.document.items.size()) + " записей";
+    const std::string count = count_text(app.session.document.items.size());
     place_left(row, label_size(count, count_font));
     label(count, count_font, secondary_grey);
 

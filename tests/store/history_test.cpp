@@ -6,7 +6,6 @@
 
 #include <functional>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "store/store.h"
@@ -29,17 +28,18 @@ Session three_records_without_ids() {
     return session;
 }
 
-// What undo and redo bring back: the list, each record itself (its key), and the theme (next_id
-// never goes back).
+// What undo and redo bring back: the list (each record by every member the file holds of it),
+// each record itself (its key), and the theme (next_id never goes back).
 struct Persisted {
-    std::vector<std::tuple<RecordKey, std::uint64_t, std::string>> items;
+    std::vector<Item> items;
+    std::vector<RecordKey> keys;
     bool dark;
     bool operator==(const Persisted&) const = default;
 };
 Persisted persisted(const Session& session) {
-    Persisted state{{}, session.document.dark};
+    Persisted state{session.document.items, {}, session.document.dark};
     for (const Item& item : session.document.items)
-        state.items.emplace_back(item.key, item.id, item.title);
+        state.keys.push_back(item.key);
     return state;
 }
 

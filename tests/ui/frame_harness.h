@@ -59,7 +59,9 @@ class FrameHarness {
     const SeenWidget* find_if_seen(std::string_view text, WidgetKind kind) const;
     const SeenWidget& find(std::string_view text, WidgetKind kind) const;
     std::vector<const SeenWidget*> all(WidgetKind kind) const;
-    // The text field in the same row as the id label of this record.
+    // The widget of this kind in the same row as the id label of this record.
+    const SeenWidget& in_row_of(std::uint64_t id, WidgetKind kind) const;
+    // Its text field and its "×".
     const SeenWidget& title_field(std::uint64_t id) const;
     const SeenWidget& delete_button(std::uint64_t id) const;
     // The input row's field, known by its hint.
@@ -72,7 +74,6 @@ class FrameHarness {
     ImGuiContext* context_ = nullptr;
     std::string clipboard_;
     void lay_out(double now, double step, const std::vector<KeyDown>& downs);
-    const SeenWidget& in_row_of(std::uint64_t id, WidgetKind kind) const;
 };
 
 // The pixel size of the UI face registered for these points (the points themselves at scale 1
