@@ -2,6 +2,7 @@
 
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -169,6 +170,18 @@ bool button(const char* text, const char* stable_id) {
     ImGui::PopStyleVar();
     report(WidgetKind::button, text, ImGui::GetItemID());
     return clicked;
+}
+
+ImVec2 checkbox_size(std::string_view text) {
+    // As ImGui lays it out: a square as high as a field, then the label's text after the spacing
+    // between an item and its label. ImGui shows no text from "##" on.
+    ImFont* font = ui_font(body_text_size);
+    const float square = font->FontSize + 2.0f * ImGui::GetStyle().FramePadding.y;
+    const std::string_view shown = text.substr(0, text.find("##"));
+    if (shown.empty())
+        return ImVec2(square, square);
+    const ImVec2 text_size = label_size(shown, font);
+    return ImVec2(square + ImGui::GetStyle().ItemInnerSpacing.x + text_size.x, std::max(square, text_size.y));
 }
 
 bool checkbox(const char* text, bool* value) {

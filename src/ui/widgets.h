@@ -47,6 +47,7 @@ bool small_button(const char* text);
 
 // A box that is ticked or not, with its label on the right (a hidden "##name" for none). True in
 // the frame in which a click changed `value`.
+ImVec2 checkbox_size(std::string_view text);
 bool checkbox(const char* text, bool* value);
 
 struct FieldResponse {

@@ -23,7 +23,8 @@ std::vector<const SeenWidget*> row_of(const FrameHarness& ui, const SeenWidget& 
         if (middle >= anchor.min.y && middle <= anchor.max.y)
             row.push_back(&widget);
     }
-    std::sort(row.begin(), row.end(), [](const SeenWidget* a, const SeenWidget* b) { return a->min.x < b->min.x; });
+    std::sort(row.begin(), row.end(),
+              [](const SeenWidget* a, const SeenWidget* b) { return a->min.x < b->min.x; });
     return row;
 }
 
@@ -42,7 +43,8 @@ void expect_whole_and_side_by_side(const std::vector<const SeenWidget*>& row, fl
         if (i + 1 < row.size())
             EXPECT_LE(widget.max.x, row[i + 1]->min.x);
         if (widget.kind == WidgetKind::label && !is_subtitle(widget))
-            EXPECT_EQ(widget.max.x - widget.min.x, label_size(widget.text, const_cast<ImFont*>(widget.font)).x);
+            EXPECT_EQ(widget.max.x - widget.min.x,
+                      label_size(widget.text, const_cast<ImFont*>(widget.font)).x);
     }
 }
 
@@ -58,7 +60,8 @@ TEST(NarrowWindow, EveryRowStandsWholeAtTheSmallestWindow) {
 
     const std::vector<const SeenWidget*> top = row_of(ui, ui.find("Тамбрик", WidgetKind::label));
     expect_whole_and_side_by_side(top, 720.0f);
-    EXPECT_TRUE(std::any_of(top.begin(), top.end(), [](const SeenWidget* widget) { return is_subtitle(*widget); }));
+    EXPECT_TRUE(std::any_of(
+        top.begin(), top.end(), [](const SeenWidget* widget) { return is_subtitle(*widget); }));
     EXPECT_TRUE(std::any_of(top.begin(), top.end(),
                             [](const SeenWidget* widget) { return widget->text == "О программе"; }));
 
@@ -77,7 +80,8 @@ TEST(NarrowWindow, TheInputFieldGivesWayDownToItsLeastWidth) {
     make_records(ui.app, 3);
     ui.frame();
     const float wide = ui.input_field().max.x - ui.input_field().min.x;
-    const float add_width = ui.find("Добавить", WidgetKind::button).max.x - ui.find("Добавить", WidgetKind::button).min.x;
+    const float add_width =
+        ui.find("Добавить", WidgetKind::button).max.x - ui.find("Добавить", WidgetKind::button).min.x;
     EXPECT_EQ(wide, pt(360.0f));
 
     ImGui::GetIO().DisplaySize = ImVec2(560.0f, 480.0f);

@@ -22,3 +22,20 @@ stop_accessibility_bus() {
     kill "$bus_pid" 2>/dev/null || true
     bus_pid=""
 }
+
+# Called first by a script that reaches the window through AT-SPI, with the script's arguments:
+# runs the script again inside a session bus of its own, whose daemon's complaints (an fd limit it
+# may not raise, the services it starts) are left out of its output; or skips it (77) where it
+# cannot run. Returns at once inside that bus.
+on_a_session_bus_of_its_own() {
+    [[ -z ${TAMBRIK_PRIVATE_BUS:-} ]] || return 0
+    /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "SKIP: no pyatspi for /usr/bin/python3"; exit 77; }
+    [[ -x $bus_launcher ]] || { echo "SKIP: no $bus_launcher"; exit 77; }
+    local tool
+    for tool in dbus-run-session dbus-send; do
+        command -v "$tool" >/dev/null || { echo "SKIP: no $tool"; exit 77; }
+    done
+    export TAMBRIK_PRIVATE_BUS=1
+    exec 3>&2
+    exec dbus-run-session -- bash -c 'exec 2>&3 3>&-; exec bash "$0" "$@"' "$0" "$@" 2>/dev/null
+}

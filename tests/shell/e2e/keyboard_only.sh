@@ -5,18 +5,13 @@
 # AT-SPI, on a private session bus with the accessibility bus.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-if [[ -z ${TAMBRIK_SESSION_BUS:-} ]]; then
-    /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "SKIP: no pyatspi for /usr/bin/python3"; exit 77; }
-    command -v dbus-run-session >/dev/null || { echo "SKIP: no dbus-run-session"; exit 77; }
-    [[ -x /usr/libexec/at-spi-bus-launcher ]] || { echo "SKIP: no at-spi-bus-launcher"; exit 77; }
-    TAMBRIK_SESSION_BUS=1 exec dbus-run-session -- bash "$0" "$@"
-fi
+source "$(dirname "$0")/accessibility_bus.sh"
+on_a_session_bus_of_its_own "$@"
 source "$here/lib.sh"
 
 start_x_server
-/usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/bus.log" 2>&1 &
-bus_launcher_pid=$!
-cleanup_more() { kill "$bus_launcher_pid" 2>/dev/null || true; }
+cleanup_more() { stop_accessibility_bus; }
+start_accessibility_bus
 start_program
 
 # Presses the keys, then waits until AT-SPI reports the focus on the named control.

@@ -27,6 +27,16 @@ type_text() {
     xdotool type --delay 120 "$1"
 }
 
+# Clicks the named control where a screen reader finds it (where_is.py): by what it is, not by
+# where today's layout puts it. `--end` first: just inside its right end, past a field's text.
+# Needs the accessibility bus (accessibility_bus.sh) started before the program.
+click_on() {
+    local place
+    place=$(/usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/where_is.py" "$@") || fail "no control $* in the window"
+    # shellcheck disable=SC2086
+    xdotool mousemove --window "$window" $place click 1
+}
+
 # The input row has the keyboard focus from the start and keeps it after Enter adds the record.
 add_record() {
     type_text "$1 "

@@ -6,16 +6,10 @@
 # ORCA_TRANSCRIPT=FILE keeps everything Orca said, ORCA_LOG=FILE its whole debug log.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-if [[ -z ${TAMBRIK_SESSION_BUS:-} ]]; then
-    # 77: the scenario cannot run here.
-    source "$here/orca_session.sh"
-    if why=$(orca_missing); then echo "SKIP: $why"; exit 77; fi
-    # Again inside a session bus of its own, whose daemon's complaints (an fd limit it may not
-    # raise, the services it starts) are left out of the test's output.
-    export TAMBRIK_SESSION_BUS=1
-    exec 3>&2
-    exec dbus-run-session -- bash -c 'exec 2>&3 3>&-; exec bash "$0" "$@"' "$0" "$@" 2>/dev/null
-fi
+source "$here/orca_session.sh"
+# 77: the scenario cannot run here.
+if why=$(orca_missing); then echo "SKIP: $why"; exit 77; fi
+on_a_session_bus_of_its_own "$@"
 source "$here/lib.sh"
 source "$here/orca_session.sh"
 keep_transcript() {
@@ -40,13 +34,11 @@ xdotool type --delay 150 "Первая "
 heard 20 '(?i)^п$' '(?i)^е$' '(?i)^р$' '(?i)^в$' '(?i)^а$' '(?i)^я$'
 
 # 3. Enter adds the record; Tab walks the buttons to the record's field, which reads its title.
+# Each walk names the controls it expects on the way and passes over any others.
 xdotool key Return
-xdotool key Tab
-heard 20 '\bДобавить\b.*\bbutton\b'
-xdotool key Tab
-heard 20 '\bОчистить всё\b.*\bbutton\b'
-xdotool key Tab
-heard 20 '\bЗапись 1\b.*\bentry\b' 'Первая'
+tab_until_heard '\bДобавить\b.*\bbutton\b'
+tab_until_heard '\bОчистить всё\b.*\bbutton\b'
+tab_until_heard '\bЗапись 1\b.*\bentry\b' 'Первая'
 
 # 4. Orca's own reading commands in the window (its desktop layout): "where am I" (KP_Enter)
 # tells the field and its text; flat review's current word (KP_Begin, the keypad's 5) reads the
@@ -71,16 +63,11 @@ heard 20 '\bЗапись 1\b.*\bentry\b' 'Первая'
 # 7. On to "О программе" (past the record's delete button and round to the top bar), open it:
 # Orca reads the about window, its words and the close button that takes the focus; Escape
 # closes it and the focus is back on the button.
-xdotool key Tab
-heard 20 'Удалить запись «Первая».*\bbutton\b'
-xdotool key Tab
-heard 20 '\bСохранить\b.*\bbutton\b'
-xdotool key Tab
-heard 20 '\bПапка\b.*\bbutton\b'
-xdotool key Tab
-heard 20 '\bТема: тёмная\b.*\bbutton\b'
-xdotool key Tab
-heard 20 '\bО программе\b.*\bbutton\b'
+tab_until_heard 'Удалить запись «Первая».*\bbutton\b'
+tab_until_heard '\bСохранить\b.*\bbutton\b'
+tab_until_heard '\bПапка\b.*\bbutton\b'
+tab_until_heard '\bТема: тёмная\b.*\bbutton\b'
+tab_until_heard '\bО программе\b.*\bbutton\b'
 xdotool key space
 heard 20 '\bО программе\W+dialog\b.*Данные хранятся локально' '\bЗакрыть\b.*\bbutton\b'
 xdotool key Escape

@@ -7,6 +7,11 @@ Usage:
       log's order, from the utterance the CURSOR file names (0 when it is missing); anything
       else may stand between them. Then writes the index past the last match to
       CURSOR. Otherwise exits 1 and prints which one never came and what was said instead.
+  orca_heard.py focus LOG CURSOR SECONDS REGEX...
+      As wait, for a key that moves the focus: waits for the next utterance that names a control
+      by its role (a button, an entry, a check box, a dialog). Where the first REGEX matches it,
+      waits for all as wait does. Where it does not, writes the index past it to CURSOR and exits
+      2: the focus went to another control.
   orca_heard.py transcript LOG
       Prints every utterance, one a line.
 
@@ -18,6 +23,8 @@ import re
 import sys
 import time
 
+# What Orca says of a control that takes the focus: its name, then its role.
+ROLE = re.compile(r"\b(push button|button|entry|check box|dialog)\b")
 LINE = re.compile(r"SPEECH OUTPUT: '(.*)'(?:\s*voice=\w+)?\s*(?:[\[{].*)?$")
 
 
@@ -78,9 +85,40 @@ def wait(log, cursor_file, seconds, patterns):
     return 1
 
 
+def focus(log, cursor_file, seconds, patterns):
+    try:
+        with open(cursor_file) as f:
+            start = int(f.read() or 0)
+    except FileNotFoundError:
+        start = 0
+    first = re.compile(patterns[0])
+    deadline = time.monotonic() + float(seconds)
+    while True:
+        said = utterances(log)
+        named = next((i for i in range(start, len(said)) if ROLE.search(said[i])), None)
+        if named is not None:
+            if first.search(said[named]):
+                with open(cursor_file, "w") as f:
+                    f.write(str(named))
+                return wait(log, cursor_file, max(1.0, deadline - time.monotonic()), patterns)
+            with open(cursor_file, "w") as f:
+                f.write(str(named + 1))
+            return 2
+        if time.monotonic() > deadline:
+            break
+        time.sleep(0.1)
+    print(f"orca_heard.py: waited {seconds} s in vain for a control to be named", file=sys.stderr)
+    print("--- Orca said since the last step:", file=sys.stderr)
+    for line in said[start:]:
+        print(f"  {line!r}", file=sys.stderr)
+    return 1
+
+
 def main():
     if len(sys.argv) >= 5 and sys.argv[1] == "wait":
         return wait(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5:])
+    if len(sys.argv) >= 6 and sys.argv[1] == "focus":
+        return focus(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5:])
     if len(sys.argv) == 3 and sys.argv[1] == "transcript":
         for line in utterances(sys.argv[2]):
             print(line)

@@ -68,6 +68,21 @@ heard() {
         fail "Orca did not say what was expected"
 }
 
+# Presses Tab until Orca names the control that $1 matches (a Python regex), as a user walks to it
+# past whatever else stands on the way, then waits for the further arguments as heard does; at
+# most 12 presses, each answered within 20 s.
+tab_until_heard() {
+    local status
+    for _ in $(seq 12); do
+        xdotool key Tab
+        status=0
+        /usr/bin/python3 "$orca_tools/orca_heard.py" focus "$orca_log" "$work/orca.cursor" 20 "$@" || status=$?
+        [[ $status -eq 0 ]] && return 0
+        [[ $status -eq 2 ]] || fail "Orca did not say what was expected after Tab"
+    done
+    fail "Tab never took Orca to /$1/"
+}
+
 # Everything Orca said so far, one utterance a line.
 orca_transcript() {
     /usr/bin/python3 "$orca_tools/orca_heard.py" transcript "$orca_log"

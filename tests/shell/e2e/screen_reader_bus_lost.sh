@@ -8,18 +8,9 @@
 #                 in its first call on the bus, and closes the window while it hangs.
 # In each the keyboard adds a record and saves it, and the window's close ends the program with
 # status 0 within a few seconds (a thread stuck on the bus is not waited for), printing nothing.
-bus_launcher=/usr/libexec/at-spi-bus-launcher
-if [[ -z ${TAMBRIK_PRIVATE_BUS:-} ]]; then
-    # 77: the scenario cannot run here.
-    /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "SKIP: no pyatspi"; exit 77; }
-    [[ -x $bus_launcher ]] || { echo "SKIP: no at-spi-bus-launcher"; exit 77; }
-    command -v dbus-run-session >/dev/null || { echo "SKIP: no dbus-run-session"; exit 77; }
-    command -v dbus-send >/dev/null || { echo "SKIP: no dbus-send"; exit 77; }
-    command -v pgrep >/dev/null || { echo "SKIP: no pgrep"; exit 77; }
-    export TAMBRIK_PRIVATE_BUS=1
-    exec 3>&2
-    exec dbus-run-session -- bash -c 'exec 2>&3 3>&-; exec bash "$0" "$@"' "$0" "$@" 2>/dev/null
-fi
+command -v pgrep >/dev/null || { echo "SKIP: no pgrep"; exit 77; }
+source "$(dirname "$0")/accessibility_bus.sh"
+on_a_session_bus_of_its_own "$@"
 source "$(dirname "$0")/lib.sh"
 
 bus_pid=""

@@ -213,7 +213,8 @@ class Gone:
         if not window.add.queryAction().doAction(0):
             fail("'Добавить' refused its press")
         row = wait_for("the row 'Временная'", lambda: find(window.records, pyatspi.ROLE_LIST_ITEM, "Временная"))
-        field, button = row[1], row[2]
+        field = next(child for child in row if child is not None and child.getRole() == pyatspi.ROLE_ENTRY)
+        button = find(row, pyatspi.ROLE_PUSH_BUTTON, "Удалить запись «Временная»")
         self.row = row.queryComponent()
         self.field = field.queryComponent()
         self.field_text = field.queryEditableText()

@@ -3,18 +3,7 @@
 # hears presses and releases, keeps a key it consumes from the program, and hears the caret move.
 # The session bus and the accessibility bus are the test's own.
 source "$(dirname "$0")/accessibility_bus.sh"
-if [[ -z ${TAMBRIK_PRIVATE_BUS:-} ]]; then
-    # 77: the scenario cannot run here.
-    /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "SKIP: no pyatspi"; exit 77; }
-    [[ -x $bus_launcher ]] || { echo "SKIP: no at-spi-bus-launcher"; exit 77; }
-    command -v dbus-run-session >/dev/null || { echo "SKIP: no dbus-run-session"; exit 77; }
-    command -v dbus-send >/dev/null || { echo "SKIP: no dbus-send"; exit 77; }
-    # Again inside a session bus of its own, whose daemon's complaints (an fd limit it may not
-    # raise) are left out of the test's output.
-    export TAMBRIK_PRIVATE_BUS=1
-    exec 3>&2
-    exec dbus-run-session -- bash -c 'exec 2>&3 3>&-; exec bash "$0" "$@"' "$0" "$@" 2>/dev/null
-fi
+on_a_session_bus_of_its_own "$@"
 source "$(dirname "$0")/lib.sh"
 
 start_x_server
