@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# The three first changes of docs/extending.md, made on a copy of the tree as a developer makes
-# them: docs/extending/add-field.patch, docs/extending/add-window.patch, then
-# `tools/rename.sh notes Заметки notes.json`. The copy is built (Debug without optimisation: the
-# renamed program and the unit tests the changes touch) and tested: the store's tests (the new
-# field, an older data file), the window's tests (the new window), and the end-to-end test of
-# Ctrl+S, which finds the window by its new title and checks the data file by its new name and
-# in its new layout. Nothing of the old names may be left but the licence's copyright line.
+# The first changes of docs/extending.md, made on a copy of the tree as a developer makes them,
+# each followed by the whole test command's tests, as the guide promises:
+#   1. docs/extending/add-field.patch and docs/extending/add-window.patch applied (each applies
+#      alone too): the copy is built and every unit and end-to-end test runs on it;
+#   2. then `tools/rename.sh notes Заметки notes.json`: nothing of the old names is left but the
+#      licence's copyright line, and the renamed copy is built and every test runs on it again.
+# The copy is built without benchmarks, at -O1: the end-to-end tests read lists of 800,000 records,
+# which an unoptimised build reads too slowly for their time limits.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 started=$SECONDS
@@ -30,29 +31,42 @@ else
 fi
 cd "$copy"
 
+# Builds the copy in build/ (afresh: a rename changes every target's name) and runs every test
+# that CTest knows of, unit and end-to-end; $1 names the stage, $2 the project's option prefix.
+build_and_test() {
+    local stage=$1 prefix=$2
+    step "$stage: building everything"
+    rm -rf build
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1" -D"${prefix}_BUILD_BENCH=OFF" \
+        -D"${prefix}_WERROR=ON" -DCMAKE_PREFIX_PATH="$toolkit" >"$work/configure.log" ||
+        { cat "$work/configure.log" >&2; fail "$stage: the tree does not configure"; }
+    cmake --build build -j "$(nproc)" >"$work/build.log" 2>&1 ||
+        { tail -40 "$work/build.log" >&2; fail "$stage: the tree does not build"; }
+    step "$stage: running every test"
+    ctest --test-dir build -j "$(nproc)" --output-on-failure >"$work/ctest.log" 2>&1 ||
+        { grep -E '(Failed|Timeout|Not Run)' "$work/ctest.log" >&2; tail -80 "$work/ctest.log" >&2; fail "$stage: tests failed"; }
+    grep -E '^[0-9]+% tests passed' "$work/ctest.log"
+}
+
+for patch in add-field add-window; do
+    git apply --check "docs/extending/$patch.patch" || fail "docs/extending/$patch.patch no longer applies alone"
+done
 for patch in add-field add-window; do
     step "git apply docs/extending/$patch.patch"
-    git apply "docs/extending/$patch.patch" || fail "docs/extending/$patch.patch no longer applies"
+    git apply "docs/extending/$patch.patch" || fail "docs/extending/$patch.patch no longer applies after the other"
 done
+build_and_test "the two patches" TAMBRIK
+
 step "tools/rename.sh notes Заметки notes.json"
 tools/rename.sh notes Заметки notes.json
-leftover=$(grep -rIl -e Тамбрик -e tambrik -e TAMBRIK -e Tambrik -e app_data.json . | grep -vx './LICENSE' || true)
+leftover=$(grep -rIl --exclude-dir=build -e Тамбрик -e tambrik -e TAMBRIK -e Tambrik -e app_data.json . |
+    grep -vx './LICENSE' || true)
 [[ -z $leftover ]] || fail "the old names are left in: $leftover"
 grep -q '^Copyright (c) .* The Тамбрик authors$' LICENSE || fail "the licence's copyright line was changed"
 [[ -f cmake/package/notes.desktop ]] && grep -qx 'Name=Заметки' cmake/package/notes.desktop ||
     fail "no desktop entry notes.desktop named Заметки"
-
-step "building the program and the unit tests"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DNOTES_BUILD_BENCH=OFF \
-    -DCMAKE_PREFIX_PATH="$toolkit" >"$work/configure.log" ||
-    { cat "$work/configure.log" >&2; fail "the renamed tree does not configure"; }
+build_and_test "the renamed tree" NOTES
 grep -q 'CPACK_PACKAGE_FILE_NAME "notes-0.1-linux-x86_64"' build/CPackConfig.cmake ||
     fail "the packages are not named after the new name"
-cmake --build build -j "$(nproc)" --target notes store_tests ui_tests >"$work/build.log" 2>&1 ||
-    { tail -40 "$work/build.log" >&2; fail "the changed tree does not build"; }
-
-step "running the tests"
-build/tests/store/store_tests --gtest_brief=1 || fail "store_tests"
-build/tests/ui/ui_tests --gtest_brief=1 || fail "ui_tests"
-bash tests/shell/e2e/save_shortcut_backup.sh build/src/notes || fail "the end-to-end test of Ctrl+S"
+grep -q 'e2e_save_shortcut_backup .* Passed' "$work/ctest.log" || fail "the end-to-end tests did not run"
 step "passed"
