@@ -59,59 +59,59 @@ def match(said, start, patterns):
     return (at + 1 if patterns else at), len(patterns)
 
 
-def wait(log, cursor_file, seconds, patterns):
+def read_cursor(cursor_file):
     try:
         with open(cursor_file) as f:
-            start = int(f.read() or 0)
+            return int(f.read() or 0)
     except FileNotFoundError:
-        start = 0
+        return 0
+
+
+def write_cursor(cursor_file, index):
+    with open(cursor_file, "w") as f:
+        f.write(str(index))
+
+
+def waited_in_vain(what, said, start):
+    print(f"orca_heard.py: waited in vain for {what}", file=sys.stderr)
+    print("--- Orca said since the last step:", file=sys.stderr)
+    for line in said[start:]:
+        print(f"  {line!r}", file=sys.stderr)
+    return 1
+
+
+def wait(log, cursor_file, seconds, patterns):
+    start = read_cursor(cursor_file)
     compiled = [re.compile(p) for p in patterns]
     deadline = time.monotonic() + float(seconds)
     while True:
         said = utterances(log)
         end, matched = match(said, start, compiled)
         if matched == len(compiled):
-            with open(cursor_file, "w") as f:
-                f.write(str(end))
+            write_cursor(cursor_file, end)
             return 0
         if time.monotonic() > deadline:
-            break
+            return waited_in_vain(f"/{patterns[matched]}/ for {seconds} s"
+                                  f" (after {matched} of {len(patterns)}: {patterns})", said, start)
         time.sleep(0.1)
-    print(f"orca_heard.py: waited {seconds} s in vain for /{patterns[matched]}/"
-          f" (after {matched} of {len(patterns)}: {patterns})", file=sys.stderr)
-    print("--- Orca said since the last step:", file=sys.stderr)
-    for line in said[start:]:
-        print(f"  {line!r}", file=sys.stderr)
-    return 1
 
 
 def focus(log, cursor_file, seconds, patterns):
-    try:
-        with open(cursor_file) as f:
-            start = int(f.read() or 0)
-    except FileNotFoundError:
-        start = 0
+    start = read_cursor(cursor_file)
     first = re.compile(patterns[0])
     deadline = time.monotonic() + float(seconds)
     while True:
         said = utterances(log)
         named = next((i for i in range(start, len(said)) if ROLE.search(said[i])), None)
+        if named is not None and first.search(said[named]):
+            write_cursor(cursor_file, named)
+            return wait(log, cursor_file, max(1.0, deadline - time.monotonic()), patterns)
         if named is not None:
-            if first.search(said[named]):
-                with open(cursor_file, "w") as f:
-                    f.write(str(named))
-                return wait(log, cursor_file, max(1.0, deadline - time.monotonic()), patterns)
-            with open(cursor_file, "w") as f:
-                f.write(str(named + 1))
+            write_cursor(cursor_file, named + 1)
             return 2
         if time.monotonic() > deadline:
-            break
+            return waited_in_vain(f"a control to be named for {seconds} s", said, start)
         time.sleep(0.1)
-    print(f"orca_heard.py: waited {seconds} s in vain for a control to be named", file=sys.stderr)
-    print("--- Orca said since the last step:", file=sys.stderr)
-    for line in said[start:]:
-        print(f"  {line!r}", file=sys.stderr)
-    return 1
 
 
 def main():
