@@ -23,7 +23,7 @@ namespace store {
 inline constexpr std::size_t max_data_file_size = std::size_t{512} << 20;
 // The most records a data file can hold (shortest_written_record, store/envelope.h): the reader
 // refuses a longer list, which could never be saved again, before it takes more memory than such a
-// list would (48 bytes a record).
+// list would (an Item's size a record).
 inline constexpr std::size_t max_records = max_data_file_size / shortest_written_record;
 
 // The complete text of the data file. Cannot fail.

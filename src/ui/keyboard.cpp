@@ -44,7 +44,7 @@ int next_in_reading_order(const AccessTree& tree, int from, int step) {
     return -1;
 }
 
-// The same control (the title, or "×") of the record above or below; -1 at the list's ends or
+// The same control (by its place in the row) of the record above or below; -1 at the list's ends or
 // outside the list. The rows next to the focused one are always laid out (records_panel).
 int in_neighbouring_row(const AccessTree& tree, int from, int step) {
     if (from < 0 || !in_a_record_row(tree, from))
