@@ -4,7 +4,9 @@
 #   1. docs/extending/add-field.patch and docs/extending/add-window.patch applied (each applies
 #      alone too): the copy is built and every unit and end-to-end test runs on it;
 #   2. then `tools/rename.sh notes Заметки notes.json`: nothing of the old names is left but the
-#      licence's copyright line, and the renamed copy is built and every test runs on it again.
+#      licence's copyright line, and the renamed copy is built and every test runs on it again;
+#   3. the renamed copy, both patches in it, cross-built for Windows and tested under Wine
+#      (tools/windows/test.sh), so that the recipes hold on the system the program is for.
 # The copy is built without benchmarks, at -O1: the end-to-end tests read lists of 800,000 records,
 # which an unoptimised build reads too slowly for their time limits.
 set -euo pipefail
@@ -69,4 +71,8 @@ build_and_test "the renamed tree" NOTES
 grep -q 'CPACK_PACKAGE_FILE_NAME "notes-0.1-linux-x86_64"' build/CPackConfig.cmake ||
     fail "the packages are not named after the new name"
 grep -q 'e2e_save_shortcut_backup .* Passed' "$work/ctest.log" || fail "the end-to-end tests did not run"
+
+step "the renamed tree for Windows: tools/windows/test.sh"
+tools/windows/test.sh >"$work/windows.log" 2>&1 || { tail -40 "$work/windows.log" >&2; fail "the Windows build or its tests"; }
+tail -n 1 "$work/windows.log"
 step "passed"

@@ -7,7 +7,7 @@
 source "$(dirname "$0")/lib.sh"
 wine=${WINE:-/usr/lib/wine/wine64}
 wineserver=$(dirname "$wine")/wineserver
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"  # a crash ends, no debugger
 cleanup_more() { "$wineserver" -k 2>/dev/null || true; }
 
 cmake -E chdir "$work" cmake -E tar xf "$package" || fail "could not unpack the zip"

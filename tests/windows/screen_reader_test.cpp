@@ -214,9 +214,10 @@ struct RaisesHeard {
 class ScreenReaderProvider : public ::testing::Test {
   protected:
     void SetUp() override {
+        // Titled as the program's window is, in the one spelling tools/rename.sh rewrites.
         window =
-            CreateWindowExW(0, L"STATIC", L"\u0422\u0430\u043c\u0431\u0440\u0438\u043a", WS_OVERLAPPEDWINDOW,
-                            0, 0, 200, 100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+            CreateWindowExW(0, L"STATIC", platform::utf8_to_utf16("Тамбрик").c_str(), WS_OVERLAPPEDWINDOW, 0,
+                            0, 200, 100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
         // tools/windows/test.sh runs the tests with an X server of their own.
         if (window == nullptr && running_under_wine())
             GTEST_SKIP() << "Wine opens no window without a display";

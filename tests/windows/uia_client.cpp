@@ -149,9 +149,11 @@ int main() {
         std::fputs("Error: uiautomationcore.dll lacks a client call\n", stderr);
         return 1;
     }
-    const HWND window = FindWindowW(nullptr, L"\u0422\u0430\u043c\u0431\u0440\u0438\u043a");  // Тамбрик
+    // The program's title in UTF-8, as tools/rename.sh writes it.
+    constexpr char title[] = "Тамбрик";
+    const HWND window = FindWindowW(nullptr, platform::utf8_to_utf16(title).c_str());
     if (window == nullptr) {
-        std::fputs("Error: no window titled Тамбрик\n", stderr);
+        std::fprintf(stderr, "Error: no window titled %s\n", title);
         return 1;
     }
     Node root = nullptr;

@@ -18,7 +18,9 @@ cmake --build --preset windows -j 2
 
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
-export WINE=$wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# No crash debugger: a test program that crashes ends there and counts as failed, rather than
+# waiting for ever in winedbg.
+export WINE=$wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/tambrik-wine.XXXXXX")
 export WINEPREFIX
 xvfb_pid=""
