@@ -156,8 +156,8 @@ bool read_items(DocumentRead& read, std::vector<Item>& items) {
             return false;
         // The list's room, reckoned from the text its first records took: a long list is not
         // moved again and again as it grows, each move touching fresh memory. Never more room
-        // than the text has bytes (an Item takes more) or than a list may hold, and a room refused
-        // is no failure: the list then grows as it would have.
+        // than the text has bytes (each record takes more memory than its text) or than a list
+        // may hold, and a room refused is no failure: the list then grows as it would have.
         constexpr std::size_t sample = 1024;
         const std::size_t expected_size = read.expected_size;
         if (items.size() == sample && expected_size > json.position()) {

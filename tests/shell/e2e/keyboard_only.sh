@@ -5,7 +5,7 @@
 # AT-SPI, on a private session bus with the accessibility bus.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-source "$(dirname "$0")/accessibility_bus.sh"
+source "$here/accessibility_bus.sh"
 on_a_session_bus_of_its_own "$@"
 source "$here/lib.sh"
 
