@@ -49,6 +49,7 @@ struct OpenedFile {
     ReadStatus status = ReadStatus::failed;  // `read`: open, and no larger than the limit
     ReadHandle file;
     std::uint64_t size = 0;  // when opened
+    FileIdentity identity;   // of the file opened, whatever its name leads to since
     std::string error;
 };
 // Opens a file with the checks and outcomes of read_regular_file; read_piece then reads it.

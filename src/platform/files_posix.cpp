@@ -153,6 +153,7 @@ OpenedFile open_regular_file(const path& file, std::size_t max_size) {
     }
     result.file = ReadHandle{opened.fd};
     result.size = static_cast<std::uint64_t>(opened.info.st_size);
+    result.identity = identity_of(opened.info);
     return result;
 }
 

@@ -14,6 +14,7 @@
 
 #include "platform/fault_injection.h"
 #include "platform/files.h"
+#include "platform/windows_calls.h"
 
 namespace platform {
 
@@ -109,6 +110,8 @@ OpenedFile open_regular_file(const path& file, std::size_t max_size) {
     result.status = ReadStatus::read;
     result.file = ReadHandle{reinterpret_cast<std::intptr_t>(handle)};
     result.size = static_cast<std::uint64_t>(size.QuadPart);
+    if (BY_HANDLE_FILE_INFORMATION info{}; GetFileInformationByHandle(handle, &info))
+        result.identity = identity_of(info);
     return result;
 }
 

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "platform/system.h"
+
 namespace platform {
 
 // The call again while it fails with EINTR: -1 with EINTR is no answer yet.
@@ -21,6 +23,12 @@ auto retry_interrupted(Call&& call) -> decltype(call()) {
 
 inline int stat_path(const std::filesystem::path& file, struct stat& info) {
     return retry_interrupted([&] { return stat(file.c_str(), &info); });
+}
+
+inline FileIdentity identity_of(const struct stat& info) {
+    return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+                        static_cast<std::uint64_t>(info.st_size),
+                        std::int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec};
 }
 
 }  // namespace platform

@@ -26,12 +26,18 @@ bool file_exists(const path& file);
 bool is_regular_file(const path& file);
 
 // Tells whether two names lead to one file (links followed): same device and same file number.
+// With its size and the time it was last written, it also tells whether a file was changed.
 struct FileIdentity {
     std::uint64_t device = 0;
     std::uint64_t number = 0;
     std::uint64_t size = 0;
+    std::int64_t modified = 0;  // in the system's own unit (POSIX: ns; Windows: 100 ns)
     bool same_file(const FileIdentity& other) const {
         return device == other.device && number == other.number;
+    }
+    // The same file, neither written nor cut since: what a rename over it would lose is known.
+    bool unchanged(const FileIdentity& other) const {
+        return same_file(other) && size == other.size && modified == other.modified;
     }
 };
 std::optional<FileIdentity> file_identity(const path& file);

@@ -80,8 +80,7 @@ std::optional<FileIdentity> file_identity(const path& file) {
     struct stat info {};
     if (stat_path(file, info) != 0)
         return std::nullopt;
-    return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
-                        static_cast<std::uint64_t>(info.st_size)};
+    return identity_of(info);
 }
 
 std::vector<path> folder_entries(const path& folder) {

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/system.h"
+#include "platform/windows_calls.h"
 #include "platform/windows_text.h"
 
 namespace platform {
@@ -91,9 +92,7 @@ std::optional<FileIdentity> file_identity(const path& file) {
     const auto info = file_information(file);
     if (!info)
         return std::nullopt;
-    return FileIdentity{info->dwVolumeSerialNumber,
-                        (std::uint64_t{info->nFileIndexHigh} << 32) | info->nFileIndexLow,
-                        (std::uint64_t{info->nFileSizeHigh} << 32) | info->nFileSizeLow};
+    return identity_of(*info);
 }
 
 std::vector<path> folder_entries(const path& folder) {

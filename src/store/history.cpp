@@ -40,11 +40,12 @@ void take_out(std::vector<Item>& items, Step& step) {
 }
 
 // A step and its opposite differ only in which way it goes: an add taken back is a removal of the
-// same record, a clear taken back swaps the list back, an edit swaps the titles.
+// same record, a clear or a restore taken back swaps the list back, an edit swaps the titles.
 void apply(Session& session, Step& step, bool taking_back) {
-    // Only a clear keeps a list; every other step of the list keeps its records.
-    assert(step.kind == Step::Kind::clear ? step.records.empty()
-                                          : step.kind == Step::Kind::theme || !step.records.empty());
+    // Only a clear and a restore keep a list; every other step of the list keeps its records.
+    [[maybe_unused]] const bool keeps_list =
+        step.kind == Step::Kind::clear || step.kind == Step::Kind::restore;
+    assert(keeps_list ? step.records.empty() : step.kind == Step::Kind::theme || !step.records.empty());
     switch (step.kind) {
         case Step::Kind::add:
         case Step::Kind::remove:
@@ -56,6 +57,7 @@ void apply(Session& session, Step& step, bool taking_back) {
                 put_back(session.document.items, step);
             break;
         case Step::Kind::clear:
+        case Step::Kind::restore:
             std::swap(session.document.items, step.list);
             break;
         case Step::Kind::edit:

@@ -3,8 +3,6 @@
 // touches: the saves that follow would otherwise replace it, and the records in it with it.
 
 #include <cstdint>
-#include <cstring>
-#include <memory>
 #include <new>
 #include <string_view>
 
@@ -13,6 +11,7 @@
 #include "platform/system.h"
 #include "store/envelope_pieces.h"
 #include "store/store.h"
+#include "store/versions_keeping.h"
 
 namespace store {
 
@@ -31,46 +30,6 @@ fs::path partial_copy(const fs::path& data_file) {
     fs::path partial = data_file;
     partial += ".rejected.tmp";
     return partial;
-}
-
-// Fills `into` with up to `size` bytes, fewer only at the end of the file.
-Result<std::size_t> read_up_to(platform::ReadHandle file, char* into, std::size_t size) {
-    std::size_t got = 0;
-    while (got < size) {
-        Result<std::size_t> piece = platform::read_piece(file, into + got, size - got);
-        if (!piece)
-            return piece;
-        if (*piece == 0)
-            break;
-        got += *piece;
-    }
-    return got;
-}
-
-// True when the two files hold the same bytes, compared a piece at a time: a file of any size is
-// never held whole. A file that cannot be read is no match.
-bool same_bytes(const fs::path& a, const fs::path& b) {
-    constexpr std::size_t piece = std::size_t{1} << 20;
-    const std::unique_ptr<char[]> ours(new (std::nothrow) char[piece]);
-    const std::unique_ptr<char[]> theirs(new (std::nothrow) char[piece]);
-    if (!ours || !theirs)
-        return false;
-    platform::OpenedFile first = platform::open_regular_file(a, SIZE_MAX);
-    if (first.status != platform::ReadStatus::read)
-        return false;
-    platform::OpenedFile second = platform::open_regular_file(b, SIZE_MAX);
-    bool same = second.status == platform::ReadStatus::read && second.size == first.size;
-    while (same) {
-        const Result<std::size_t> got = read_up_to(first.file, ours.get(), piece);
-        const Result<std::size_t> got_too = read_up_to(second.file, theirs.get(), piece);
-        same = got && got_too && *got == *got_too && std::memcmp(ours.get(), theirs.get(), *got) == 0;
-        if (same && *got == 0)
-            break;
-    }
-    platform::close_file(first.file);
-    if (second.status == platform::ReadStatus::read)
-        platform::close_file(second.file);
-    return same;
 }
 
 using KeptAs = KeptFile::As;
@@ -204,14 +163,36 @@ DataFileRead read_opened(DataFileRead result, platform::OpenedFile& file) {
     return result;
 }
 
-// Where the data file was not loaded, the backup an earlier run made stays as it is: no save of
-// this run replaces it.
-void keep_earlier_backup(Unloaded& unloaded, Session& session) {
-    session.keep_earlier_backup = true;
-    const fs::path backup = backup_file_path(unloaded.data_file);
-    const auto backup_identity = platform::file_identity(backup);
-    if (backup_identity && backup_identity->size > 0 && platform::is_regular_file(backup))
-        unloaded.earlier_backup = backup;
+// A version pinned, or its own place where it cannot be (it is there still, and the next start
+// pins it again).
+fs::path pinned(const Version& version) {
+    Result<fs::path> pinned = pin_version(version);
+    return pinned ? *pinned : version.file;
+}
+
+// Where this start has no list to load, the list an earlier run left is pinned as a version, so
+// that the saves of this run, which replace the backup, cannot lose it: the backup, or else the
+// newest version that holds a list. A backup that holds no list is the copy of a data file that
+// was not loaded, kept aside by the start that found it. Where the backup can be kept nowhere, no
+// save of this run replaces it.
+std::optional<EarlierList> pin_earlier_list(const fs::path& data_file, Session& session) {
+    const platform::HoldStops keeping;
+    const fs::path backup = backup_file_path(data_file);
+    if (platform::is_regular_file(backup)) {
+        if (const std::optional<std::uint64_t> records = records_in(backup)) {
+            if (std::optional<Version> already = version_that_is(data_file, backup, true))
+                return EarlierList{pinned(*already), true};
+            if (Result<fs::path> kept =
+                    keep_version(data_file, backup, {VersionWhy::earlier_backup, true, records}))
+                return EarlierList{*kept, true};
+            session.keep_earlier_backup = true;
+            return EarlierList{backup, false};
+        }
+    }
+    for (const Version& version : versions_of(data_file))
+        if (version.records)
+            return EarlierList{pinned(version), true};
+    return std::nullopt;
 }
 
 }  // namespace
@@ -246,6 +227,7 @@ DataFileRead read_data_file(const fs::path& data_file) {
         case platform::ReadStatus::read:
             break;
     }
+    result.identity = file.identity;
     // Memory running out anywhere in the read is a refusal of the file, never an exception that
     // leaves this thread.
     try {
@@ -263,10 +245,16 @@ Loaded session_from_read(DataFileRead read) {
     // Part of a copy that a crash cut short, of no use to anyone.
     (void)platform::remove_file(partial_copy(read.file));
     Loaded loaded;
-    if (read.outcome == Outcome::missing)
+    Session& session = loaded.session;
+    if (read.outcome == Outcome::missing) {
+        loaded.earlier_list = pin_earlier_list(read.file, session);
         return loaded;
+    }
     if (read.outcome == Outcome::read) {
-        loaded.session.document = std::move(read.envelope);
+        session.document = std::move(read.envelope);
+        session.data_file_seen = read.identity ? read.identity : platform::file_identity(read.file);
+        session.records_on_disk = session.document.items.size();
+        session.loaded_file_on_disk = true;
         return loaded;
     }
     Unloaded unloaded;
@@ -276,8 +264,10 @@ Loaded session_from_read(DataFileRead read) {
     // An empty file holds nothing to keep; what is no regular file holds nothing of the user's,
     // and nothing that may be read without blocking.
     if (read.outcome != Outcome::blank && read.outcome != Outcome::not_a_file)
-        keep_unloaded(unloaded, loaded.session);
-    keep_earlier_backup(unloaded, loaded.session);
+        keep_unloaded(unloaded, session);
+    // What the data file is now, kept aside or not: the saves replace it without keeping it again.
+    session.data_file_seen = platform::file_identity(read.file);
+    loaded.earlier_list = pin_earlier_list(read.file, session);
     loaded.unloaded = std::move(unloaded);
     return loaded;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <string_view>
+#include <utility>
 
 #include "store/store.h"
 #include "utf8.h"
@@ -82,7 +83,17 @@ void clear_records(Session& session) {
         Step step{Step::Kind::clear, {}, std::move(items)};
         items = {};
         record(session, std::move(step));
+        session.cleared_since_save = true;
     }
+    note_change(session);
+}
+
+void put_list(Session& session, std::vector<Item> items, std::uint64_t next_id) {
+    DataEnvelope& document = session.document;
+    // The records' ids stay as they were; an id given from here on is still one no record had.
+    document.next_id = std::max(document.next_id, next_id);
+    Step step{Step::Kind::restore, {}, std::exchange(document.items, std::move(items))};
+    record(session, std::move(step));
     note_change(session);
 }
 

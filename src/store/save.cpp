@@ -1,12 +1,15 @@
 // The safe save: the old data file gets a second name as the backup, the new text goes to a
-// temporary file beside it, is put on the disk and then replaces the data file by a rename. A
-// failed save leaves the data file whole.
+// temporary file beside it, is put on the disk and then replaces the data file by a rename, once
+// the file it replaces is kept as a version. A failed save leaves the data file whole.
+
+#include <utility>
 
 #include "platform/files.h"
 #include "platform/processes.h"
 #include "platform/system.h"
 #include "store/envelope_pieces.h"
 #include "store/store.h"
+#include "store/versions_keeping.h"
 
 namespace store {
 
@@ -15,7 +18,9 @@ namespace {
 using SaveStep = SaveOutcome::Step;
 
 SaveOutcome failed(SaveStep step, std::string reason = {}) {
-    return SaveOutcome{SaveOutcome::Failure{step, std::move(reason)}, std::nullopt};
+    SaveOutcome outcome;
+    outcome.failure = SaveOutcome::Failure{step, std::move(reason)};
+    return outcome;
 }
 
 std::filesystem::path with_suffix(std::filesystem::path file, const char* suffix) {
@@ -47,6 +52,48 @@ void back_up(const std::filesystem::path& data_file) {
         (void)platform::remove_file(partial);
 }
 
+// Keeps the file that the rename is about to replace as a version. Where it is not the file this
+// run loaded or last wrote, another program put it there: it is pinned, and the outcome says so;
+// where it cannot be kept, it is not replaced either.
+// A file that was not loaded was kept aside at start and is not kept again; a file that is a
+// version already (a save that failed after keeping it) is not kept twice.
+void keep_what_is_replaced(const Session& session, const std::filesystem::path& data_file,
+                           SaveOutcome& outcome) {
+    const auto found = platform::file_identity(data_file);
+    const bool regular = found && platform::is_regular_file(data_file);
+    const bool as_seen = session.data_file_seen ? found && found->unchanged(*session.data_file_seen) : !found;
+    if (!as_seen) {
+        SaveOutcome::OtherProgram other;
+        other.removed = !found;
+        other.found = found;
+        if (regular) {
+            other.records = records_in(data_file);
+            if (std::optional<Version> already = version_that_is(data_file, data_file, false)) {
+                other.kept = already->file;
+            } else {
+                Result<std::filesystem::path> kept =
+                    keep_version(data_file, data_file, {VersionWhy::other_program, true, other.records});
+                if (kept) {
+                    other.kept = *kept;
+                } else {
+                    other.why_not_kept = kept.error();
+                    outcome.failure = SaveOutcome::Failure{SaveStep::other_file_stays, kept.error()};
+                }
+            }
+        }
+        outcome.other_program = std::move(other);
+        return;
+    }
+    if (!regular || !session.records_on_disk || version_that_is(data_file, data_file, false))
+        return;
+    VersionToKeep keep{session.loaded_file_on_disk ? VersionWhy::loaded : VersionWhy::saved, false,
+                       session.records_on_disk};
+    if (session.cleared_since_save && *session.records_on_disk > 0)
+        keep = {VersionWhy::before_clear, true, session.records_on_disk};
+    if (Result<std::filesystem::path> kept = keep_version(data_file, data_file, keep); !kept)
+        outcome.version_not_kept = kept.error();
+}
+
 }  // namespace
 
 SaveOutcome write_data_file(const Session& session) {
@@ -75,8 +122,10 @@ SaveOutcome write_data_file(const Session& session, const std::filesystem::path&
     // Forming the text cannot fail, so it is formed while it is written: a long list is never
     // held whole, and each piece goes out while still in cache.
     Result<void> written;
+    std::uint64_t text_size = 0;
     if (write_envelope_in_pieces(session.document, [&](std::string_view piece) {
             written = platform::write_all(*file, piece);
+            text_size += piece.size();
             return written.ok();
         }))
         written = platform::flush_file(*file);
@@ -89,23 +138,50 @@ SaveOutcome write_data_file(const Session& session, const std::filesystem::path&
     }
     if (session.data_file_must_stay)
         return failed(SaveStep::data_file_stays);
-    if (auto replaced = platform::replace_file(temporary, data_file); !replaced)
-        return failed(SaveStep::replace, replaced.error());
-    // Without this a power cut right after the save could bring the old data file back.
     SaveOutcome outcome;
+    keep_what_is_replaced(session, data_file, outcome);
+    if (outcome.failure)
+        return outcome;
+    if (auto replaced = platform::replace_file(temporary, data_file); !replaced) {
+        outcome.failure = SaveOutcome::Failure{SaveStep::replace, replaced.error()};
+        return outcome;
+    }
+    // Without this a power cut right after the save could bring the old data file back.
     if (Result<void> flushed = platform::flush_folder(folder); !flushed)
         outcome.not_durable = flushed.error();
+    outcome.written = platform::file_identity(data_file);
+    prune_versions(data_file, text_size, platform::local_time_stamp());
     return outcome;
 }
 
 SaveOutcome save(Session& session) {
     SaveOutcome outcome = write_data_file(session);
+    ++session.saves;
+    if (outcome.version_not_kept) {
+        if (std::exchange(session.version_failure_said, true))
+            outcome.version_not_kept.reset();
+    } else if (outcome.saved()) {
+        session.version_failure_said = false;
+    }
     if (outcome.saved()) {
         session.dirty = false;
         session.written_beside_at.reset();
-    } else if (outcome.failure->step == SaveStep::data_file_stays) {
-        session.written_beside_at = session.changes;
+        session.data_file_seen = outcome.written;
+        session.records_on_disk = session.document.items.size();
+        session.loaded_file_on_disk = false;
+        session.cleared_since_save = false;
+        return outcome;
     }
+    if (outcome.other_program && (outcome.other_program->kept || outcome.other_program->removed)) {
+        // Its file is kept, or there is none: the next save takes what is there for the one it
+        // replaces. A file that could not be kept is looked for again by the next save.
+        session.data_file_seen = outcome.other_program->found;
+        session.records_on_disk = outcome.other_program->records;
+        session.loaded_file_on_disk = false;
+    }
+    if (outcome.failure->step == SaveStep::data_file_stays ||
+        outcome.failure->step == SaveStep::other_file_stays)
+        session.written_beside_at = session.changes;
     return outcome;
 }
 

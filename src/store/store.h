@@ -13,6 +13,7 @@
 #include "result.h"
 #include "store/envelope.h"
 #include "store/session.h"
+#include "store/versions.h"
 
 namespace store {
 
@@ -69,6 +70,8 @@ struct DataFileRead {
     Outcome outcome = Outcome::missing;
     std::string read_error;  // unreadable: the system's reason
     DataEnvelope envelope;   // read
+    // The file that was read (read), whatever its name leads to since.
+    std::optional<platform::FileIdentity> identity;
 };
 DataFileRead read_data_file(const std::filesystem::path& data_file);
 
@@ -95,17 +98,22 @@ struct Unloaded {
     // Kept nowhere (the data file must stay as it is): the system's reason, or empty where every
     // name for a copy was taken.
     std::optional<std::string> keep_failed;
-    // The backup an earlier run made, left as it is by every save of this run; none where there
-    // is no such file or it is empty.
-    std::optional<std::filesystem::path> earlier_backup;
+};
+
+// The list an earlier run left, found at a start that had none to load (the data file missing,
+// empty or not loaded): the backup, or else the newest version, kept as a pinned version.
+struct EarlierList {
+    std::filesystem::path file;  // the pinned version; or the backup itself where none could be made
+    bool in_versions = true;     // false: the backup stays as it is, no save of this run replaces it
 };
 
 // The session that start-up begins with: the data file's document, or the default one when the
 // file is missing or was not loaded. A file that is there but was not loaded is first kept aside
-// (`unloaded` says where), and the backup an earlier run made stays as it is for the whole run.
+// (`unloaded` says where); the list an earlier run left is then pinned (`earlier_list`).
 struct Loaded {
     Session session;
     std::optional<Unloaded> unloaded;
+    std::optional<EarlierList> earlier_list;
 };
 Loaded session_from_read(DataFileRead read);
 // read_data_file and session_from_read in one, for the data file's place (data_file_path) or another.
@@ -125,6 +133,9 @@ struct SaveOutcome {
         write,            // it could not be written or put on the disk
         replace,          // it could not take the data file's name
         data_file_stays,  // the data file was neither loaded nor kept aside: the temporary file alone
+        // Another program's file is where the data file was, and it could not be kept as a
+        // version: it stays, and the temporary file alone is written.
+        other_file_stays,
     };
     struct Failure {
         Step step = Step::write;
@@ -133,17 +144,35 @@ struct SaveOutcome {
     std::optional<Failure> failure;
     std::optional<std::string> not_durable;
 
+    // Another program had replaced, changed or removed the data file since this run loaded or last
+    // wrote it. What it had there is kept as a pinned version (`kept`), or could not be (`why`).
+    struct OtherProgram {
+        bool removed = false;
+        std::optional<std::filesystem::path> kept;
+        std::optional<std::string> why_not_kept;
+        std::optional<platform::FileIdentity> found;  // the file it had there
+        std::optional<std::uint64_t> records;         // in that file; none: not a list we read
+    };
+    std::optional<OtherProgram> other_program;
+    // The file the save replaced could not be kept as a version: the system's reason (empty where
+    // every name was taken). The save went on.
+    std::optional<std::string> version_not_kept;
+    // The data file this save wrote, as the next save should find it.
+    std::optional<platform::FileIdentity> written;
+
     bool saved() const { return !failure; }
 };
 
-// Size check, backup copy (none while keep_earlier_backup), temporary file, flush, rename over the
-// data file, flush the folder. Changes nothing in the session.
+// Size check; the data file as found kept as a version (pinned where another program had changed
+// it); backup (none while keep_earlier_backup); temporary file, flush, rename over the data file,
+// flush the folder; versions no longer kept let go. Changes nothing in the session.
 SaveOutcome write_data_file(const Session& session);
 SaveOutcome write_data_file(const Session& session, const std::filesystem::path& data_file);
 
 // write_data_file, noting the outcome in the session: a success clears dirty (the file holds the
-// text, even where it may not survive a power cut); a save that could only write the temporary
-// file, since the data file must stay, notes the state it wrote there (written_beside_at).
+// text, even where it may not survive a power cut) and notes the file written; a save that could
+// only write the temporary file, since the data file must stay, notes the state it wrote there
+// (written_beside_at). A version that could not be kept is told once (version_failure_said).
 SaveOutcome save(Session& session);
 
 // --- List operations -------------------------------------------------------------------------
@@ -156,6 +185,9 @@ void clear_records(Session& session);
 void delete_record(Session& session, RecordKey key);
 // The dark or the light theme.
 void set_dark(Session& session, bool dark);
+// A whole list in place of the one there is (a restored version), as one change that undo takes
+// back; next_id becomes the larger of the two.
+void put_list(Session& session, std::vector<Item> items, std::uint64_t next_id);
 
 // --- Undo and redo (store/history.h) ---------------------------------------------------------
 

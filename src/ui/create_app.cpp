@@ -21,8 +21,7 @@ App create_app(store::DataFileRead read) {
     store::Loaded loaded = store::session_from_read(std::move(read));
     App app;
     app.session = std::move(loaded.session);
-    if (loaded.unloaded)
-        app.error_text = start_problem_text(*loaded.unloaded);
+    app.error_text = start_problem_text(loaded);
     follow_theme(app, true);
     return app;
 }

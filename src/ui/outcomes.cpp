@@ -1,5 +1,6 @@
 #include "ui/outcomes.h"
 
+#include <optional>
 #include <string>
 
 #include "app.h"
@@ -8,6 +9,27 @@
 
 namespace ui {
 
+namespace {
+
+// What a save that went through could not promise: the folder on the disk, the version kept.
+std::optional<std::string> but_text(const store::SaveOutcome& saved) {
+    std::optional<std::string> text;
+    if (saved.not_durable)
+        text = not_durable_text(*saved.not_durable);
+    if (saved.version_not_kept)
+        text = (text ? *text + "; " : std::string()) + version_not_kept_text(*saved.version_not_kept);
+    return text;
+}
+
+// Another program's file, found by a save of either kind: a lasting line, since it tells where
+// that program's list went.
+void tell_other_program(App& app, const store::SaveOutcome& saved) {
+    if (saved.other_program && saved.saved())
+        app.error_text = other_program_text(*saved.other_program);
+}
+
+}  // namespace
+
 void save_now(App& app, double now) {
     const store::SaveOutcome saved = store::save(app.session);
     if (!saved.saved()) {
@@ -15,17 +37,18 @@ void save_now(App& app, double now) {
         return;
     }
     app.close_warning.clear();  // it said the changes were not saved
-    app.notice =
-        Notice{saved.not_durable ? "Сохранено, но " + not_durable_text(*saved.not_durable) : "Сохранено",
-               now + notice_seconds};
+    const std::optional<std::string> but = but_text(saved);
+    app.notice = Notice{but ? "Сохранено, но " + *but : "Сохранено", now + notice_seconds};
+    tell_other_program(app, saved);
 }
 
 void save_automatically(App& app) {
     const store::SaveOutcome saved = store::save(app.session);
     if (saved.saved()) {
         app.close_warning.clear();
-        if (saved.not_durable)
-            app.error_text = "Автосохранение: сохранено, но " + not_durable_text(*saved.not_durable);
+        if (const std::optional<std::string> but = but_text(saved))
+            app.error_text = "Автосохранение: сохранено, но " + *but;
+        tell_other_program(app, saved);
     } else {
         app.error_text = "Автосохранение: " + save_failure_text(*saved.failure);
     }

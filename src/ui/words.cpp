@@ -79,6 +79,10 @@ std::string save_failure_text(const store::SaveOutcome::Failure& failure) {
             return "замена файла: " + failure.reason;
         case Step::data_file_stays:
             return "замена файла: прежний файл данных не прочитан и не отложен, он останется как есть";
+        case Step::other_file_stays:
+            return "замена файла: файл данных изменила другая программа, а сохранить его в версиях не "
+                   "удалось (" +
+                   reason_or_names_taken(failure.reason) + "), он останется как есть";
     }
     return failure.reason;
 }
@@ -88,14 +92,35 @@ std::string not_durable_text(std::string_view reason) {
            "): при сбое питания может вернуться прежний файл";
 }
 
-std::string start_problem_text(const store::Unloaded& unloaded) {
-    // An empty file holds nothing to lose: it is said only where an earlier backup is there.
-    if (unloaded.why == Outcome::blank && !unloaded.earlier_backup)
+std::string place_in_data_folder(const std::filesystem::path& file) {
+    return platform::display_path(file.parent_path().filename() / file.filename());
+}
+
+std::string version_not_kept_text(std::string_view reason) {
+    return "прежний список не сохранён в версиях (" + reason_or_names_taken(std::string(reason)) + ")";
+}
+
+std::string other_program_text(const store::SaveOutcome::OtherProgram& other) {
+    if (other.removed)
+        return "Файл данных удалила другая программа; записан список из окна";
+    if (other.kept)
+        return "Файл данных изменила другая программа; её файл сохранён в версиях: " +
+               place_in_data_folder(*other.kept) + " (окно «Версии»)";
+    return "Файл данных изменила другая программа";
+}
+
+std::string start_problem_text(const store::Loaded& loaded) {
+    const std::optional<store::EarlierList>& earlier = loaded.earlier_list;
+    // A missing or empty file holds nothing to lose: it is said only where an earlier list is.
+    if (!earlier && (!loaded.unloaded || loaded.unloaded->why == Outcome::blank))
         return {};
-    std::string text = why_not_loaded(unloaded) + where_kept(unloaded);
-    if (unloaded.earlier_backup)
-        text += "; прежняя резервная копия сохранена как " +
-                platform::display_path(unloaded.earlier_backup->filename());
+    std::string text = loaded.unloaded ? why_not_loaded(*loaded.unloaded) + where_kept(*loaded.unloaded)
+                                       : "Файл данных не найден";
+    if (earlier && earlier->in_versions)
+        text += "; прежний список сохранён в версиях: " + place_in_data_folder(earlier->file) +
+                " (окно «Версии»)";
+    else if (earlier)
+        text += "; прежняя резервная копия сохранена как " + platform::display_path(earlier->file.filename());
     return text;
 }
 

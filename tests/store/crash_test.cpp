@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "child_process.h"
 #include "platform/single_instance.h"
@@ -18,6 +22,35 @@ class Crash : public TempFolder {
   protected:
     fs::path data() const { return folder / "app_data.json"; }
     const fs::path child = beside_this_test("store_child");
+
+    // The bytes of every file of the data folder and of its versions.
+    std::vector<std::pair<fs::path, std::string>> every_file() const {
+        std::vector<std::pair<fs::path, std::string>> files;
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            if (entry.is_regular_file())
+                files.emplace_back(entry.path(), read_bytes(entry.path()));
+        return files;
+    }
+
+    // The backup and every version, whole: each one a list the program reads, or the backup of a
+    // data file that was not one (`unloaded`, as it was).
+    void expect_backup_and_versions_whole(int crash_at,
+                                          const std::optional<std::string>& unloaded = {}) const {
+        if (fs::exists(folder / "app_data.json.bak")) {
+            const std::string backup = read_bytes(folder / "app_data.json.bak");
+            EXPECT_TRUE(parse_envelope(backup) || backup == unloaded)
+                << "backup not whole after a kill at call " << crash_at;
+        }
+        for (const Version& version : list_versions(data()))
+            EXPECT_TRUE(parse_envelope(read_bytes(version.file)))
+                << version.file.filename() << " not whole after a kill at call " << crash_at;
+    }
+
+    bool somewhere(const std::string& bytes) const {
+        const auto files = every_file();
+        return std::any_of(files.begin(), files.end(),
+                           [&](const auto& file) { return file.second == bytes; });
+    }
 };
 
 TEST_F(Crash, AtEveryCallOfASaveTheDataFileIsTheOldOrTheNewText) {
@@ -40,9 +73,13 @@ TEST_F(Crash, AtEveryCallOfASaveTheDataFileIsTheOldOrTheNewText) {
         ASSERT_TRUE(end.started) << child;
         const std::string now = read_bytes(data());
         EXPECT_TRUE(now == before || now == after_save) << "killed at call " << crash_at << ":\n" << now;
-        if (fs::exists(folder / "app_data.json.bak")) {
-            EXPECT_TRUE(parse_envelope(read_bytes(folder / "app_data.json.bak")))
-                << "backup not whole after a kill at call " << crash_at;
+        expect_backup_and_versions_whole(crash_at);
+        // The list the run loaded is the data file still, or kept as a version.
+        if (now != before) {
+            const auto versions = list_versions(data());
+            EXPECT_TRUE(std::any_of(versions.begin(), versions.end(),
+                                    [&](const Version& v) { return read_bytes(v.file) == before; }))
+                << "the loaded list is gone after a kill at call " << crash_at;
         }
         const Loaded started = load_session(data());
         EXPECT_FALSE(started.unloaded) << "killed at call " << crash_at;
@@ -67,11 +104,10 @@ TEST_F(Crash, AtEveryCallOfAStartARefusedFileStaysWhole) {
         const ChildEnd end = run_child(child, {"save", folder.string(), std::to_string(crash_at)});
         ASSERT_TRUE(end.started);
         bool kept = false;
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            const std::string bytes = read_bytes(entry.path());
+        for (const auto& [file, bytes] : every_file()) {
             kept |= bytes == refused;
-            if (entry.path().filename().string().starts_with("app_data.json.rejected-"))
-                EXPECT_EQ(bytes, refused) << entry.path().filename() << " after a kill at call " << crash_at;
+            if (file.filename().string().starts_with("app_data.json.rejected-"))
+                EXPECT_EQ(bytes, refused) << file.filename() << " after a kill at call " << crash_at;
         }
         EXPECT_TRUE(kept) << "lost after a kill at call " << crash_at;
         if (!end.killed) {
@@ -79,6 +115,50 @@ TEST_F(Crash, AtEveryCallOfAStartARefusedFileStaysWhole) {
             EXPECT_FALSE(fs::exists(folder / "app_data.json.rejected.tmp"));
             break;
         }
+    }
+}
+
+// A run that found no list to load (the data file missing, empty or refused) beside an earlier
+// run's backup, killed at any call of its start and its save, and then two more runs that load,
+// add and save: the earlier list is never lost, and every backup and version is whole.
+TEST_F(Crash, AtEveryCallOfARunWithoutAListTheEarlierBackupOutlivesTheNextRuns) {
+    Session earlier;
+    for (int i = 1; i <= 5; ++i)
+        add_record(earlier, "прежняя " + std::to_string(i));
+    const std::string earlier_text = serialize_envelope(earlier.document);
+    const struct {
+        const char* name;
+        std::optional<std::string> data_file;
+    } cases[] = {
+        {"missing", std::nullopt},
+        {"empty", ""},
+        {"refused", "{\"schema\": 1, \"next_id\": 2, \"items\": [[1, \"не закрыто\"]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int crash_at = 1;
+        for (;; ++crash_at) {
+            ASSERT_LT(crash_at, 300) << "the run never ended";
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+            if (c.data_file)
+                write_bytes(data(), *c.data_file);
+            write_bytes(folder / "app_data.json.bak", earlier_text);
+            const ChildEnd end = run_child(child, {"save", folder.string(), std::to_string(crash_at)});
+            ASSERT_TRUE(end.started);
+            expect_backup_and_versions_whole(crash_at, c.data_file);
+            EXPECT_TRUE(somewhere(earlier_text)) << "lost after a kill at call " << crash_at;
+            for (int next_run = 0; next_run < 2; ++next_run) {
+                const ChildEnd next = run_child(child, {"save", folder.string(), "0"});
+                EXPECT_EQ(next.status, 0);
+                expect_backup_and_versions_whole(crash_at, c.data_file);
+                EXPECT_TRUE(somewhere(earlier_text))
+                    << "lost by run " << next_run + 2 << " after a kill at call " << crash_at;
+            }
+            if (!end.killed)
+                break;
+        }
+        EXPECT_GT(crash_at, 5);
     }
 }
 

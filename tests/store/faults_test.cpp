@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cerrno>
 
 #ifdef _WIN32
@@ -288,7 +290,7 @@ TEST_P(Faults, OutcomeAndFiles) {
         const Loaded loaded = load_session(data);
         platform::set_fault_plan({});
         const Session& app = loaded.session;
-        const std::string said = loaded.unloaded ? ui::start_problem_text(*loaded.unloaded) : std::string();
+        const std::string said = ui::start_problem_text(loaded);
         if (repeated) {
             EXPECT_EQ(app.document.items, old_app.document.items);
             EXPECT_EQ(said, "");
@@ -308,9 +310,14 @@ TEST_P(Faults, OutcomeAndFiles) {
         const std::string kept_name =
             said.substr(head.size(), said.find_first_of(" ;", head.size()) - head.size());
         const fs::path kept = place / kept_name;
-        // The backup of the earlier saves is the last list that was loaded: the saves of this run
-        // leave it, and the line says where it is.
-        const std::string backup_kept = "; прежняя резервная копия сохранена как app_data.json.bak";
+        // The backup of the earlier saves is the last list that was loaded: it is pinned as a
+        // version, which the saves of this run leave, and the line says where it is.
+        const std::vector<Version> versions = list_versions(data);
+        const auto pin =
+            std::find_if(versions.begin(), versions.end(), [](const Version& v) { return v.pinned; });
+        ASSERT_NE(pin, versions.end());
+        const std::string backup_kept = "; прежний список сохранён в версиях: app_data.json.versions/" +
+                                        platform::display_path(pin->file.filename()) + " (окно «Версии»)";
         ASSERT_TRUE(said.ends_with(backup_kept)) << said;
         EXPECT_EQ(
             said.substr(0, said.size() - backup_kept.size()).ends_with(" (это тот же файл, а не копия)"),
@@ -319,13 +326,17 @@ TEST_P(Faults, OutcomeAndFiles) {
                   row.ends == Ends::kept_second_name);
         EXPECT_FALSE(fs::exists(place / "app_data.json.rejected.tmp"));
         // Saves of the session this start made, with the user's changes.
+        std::optional<std::string> saved_before;
         for (const char* title : {"a", "b"}) {
             Session changed = app;
             changed.document.items = with_titles(1, title).document.items;
             ASSERT_TRUE(write_data_file(changed, data).saved());
+            if (saved_before)
+                EXPECT_EQ(contents(place / "app_data.json.bak"), saved_before);
+            saved_before = contents(data);
         }
         EXPECT_EQ(contents(kept), old);
-        EXPECT_EQ(contents(place / "app_data.json.bak"), older);
+        EXPECT_EQ(contents(pin->file), older);
         return;
     }
 

@@ -48,8 +48,7 @@ class Load : public TempFolder {
     };
     static Started start() {
         Loaded loaded = load_session();
-        return {std::move(loaded.session),
-                loaded.unloaded ? ui::start_problem_text(*loaded.unloaded) : std::string()};
+        return {std::move(loaded.session), ui::start_problem_text(loaded)};
     }
 
     static void expect_default_state(const Started& app) {
@@ -299,10 +298,11 @@ TEST_F(Load, EmptyOrBlankFileStartsAsWithNoFile) {
     EXPECT_TRUE(rejected_copies().empty());
 }
 
-// A data file that is there but was not loaded (empty, cut short, refused) beside the backup of an
-// earlier run: that backup may be the only whole list left. No save of this run replaces it, and
-// the status bar's error line says where it is. The refused bytes themselves are kept aside.
-TEST_F(Load, AnEarlierBackupOutlivesEverySaveOfARunThatCouldNotLoadTheFile) {
+// A data file that is missing or was not loaded (empty, cut short, refused) beside the backup of an
+// earlier run: that backup may be the only whole list left. It is pinned as a version before any
+// save, the status bar says where, and it outlives every save of this run and of the runs after
+// it; the backup itself follows every save again, as in any other run.
+TEST_F(Load, AnEarlierBackupIsPinnedAndOutlivesEverySaveOfTheRunsThatFollow) {
     DataEnvelope earlier;
     for (std::uint64_t id = 1; id <= 300; ++id)
         earlier.items.push_back({id, "запись " + std::to_string(id)});
@@ -311,44 +311,82 @@ TEST_F(Load, AnEarlierBackupOutlivesEverySaveOfARunThatCouldNotLoadTheFile) {
     const fs::path backup = folder / "app_data.json.bak";
     const struct {
         const char* name;
-        std::string data_file;
+        std::optional<std::string> data_file;  // none: missing
         const char* message_start;
     } cases[] = {
-        {"empty", "", "Файл данных пуст; прежняя резервная копия сохранена как app_data.json.bak"},
-        {"blank", " \n", "Файл данных пуст; прежняя резервная копия сохранена как app_data.json.bak"},
+        {"missing", std::nullopt, "Файл данных не найден; прежний список сохранён в версиях: "},
+        {"empty", "", "Файл данных пуст; прежний список сохранён в версиях: "},
+        {"blank", " \n", "Файл данных пуст; прежний список сохранён в версиях: "},
         {"cut in half", backup_text.substr(0, backup_text.size() / 2), "Файл данных не прочитан; его копия"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        fs::remove_all(versions_folder(data()));
         for (const auto& entry : fs::directory_iterator(folder))
             fs::remove(entry.path());
-        write_bytes(data(), c.data_file);
+        if (c.data_file)
+            write_bytes(data(), *c.data_file);
         write_bytes(backup, backup_text);
 
         Started app = start();
         expect_default_state(app);
+        const std::vector<Version> pinned = list_versions(data());
+        ASSERT_EQ(pinned.size(), 1u);
+        EXPECT_TRUE(pinned[0].pinned);
+        EXPECT_EQ(pinned[0].why, VersionWhy::earlier_backup);
+        EXPECT_EQ(pinned[0].records, 300u);
+        EXPECT_EQ(read_bytes(pinned[0].file), backup_text);
         EXPECT_TRUE(app.said.starts_with(c.message_start)) << app.said;
-        EXPECT_TRUE(app.said.ends_with("; прежняя резервная копия сохранена как app_data.json.bak"))
+        EXPECT_TRUE(app.said.ends_with("; прежний список сохранён в версиях: app_data.json.versions/" +
+                                       platform::display_path(pinned[0].file.filename()) +
+                                       " (окно «Версии»)"))
             << app.said;
+
+        // Every save makes its backup; two in turn leave the first one's text in it.
         add_record(app.session, "новая");
+        std::string saved_before;
         for (int save = 0; save < 3; ++save) {
-            ASSERT_TRUE(write_data_file(app.session).saved());
-            EXPECT_EQ(read_bytes(data()), serialize_envelope(app.session.document));
-            EXPECT_EQ(read_bytes(backup), backup_text);
+            ASSERT_TRUE(store::save(app.session).saved());
+            const std::string now = read_bytes(data());
+            EXPECT_EQ(now, serialize_envelope(app.session.document));
+            if (save > 0)
+                EXPECT_EQ(read_bytes(backup), saved_before);
+            saved_before = now;
+            add_record(app.session, "ещё " + std::to_string(save));
+        }
+        // The next run loads what this one saved and saves many times over: the pin holds.
+        Started next = start();
+        EXPECT_EQ(next.said, "");
+        for (int save = 0; save < 25; ++save) {
+            add_record(next.session, "и ещё " + std::to_string(save));
+            ASSERT_TRUE(store::save(next.session).saved());
+        }
+        EXPECT_EQ(read_bytes(pinned[0].file), backup_text);
+        // The data file gone again: its backup is pinned, by the first start that finds it so.
+        if (!c.data_file) {
+            const auto pins = [&] {
+                const auto versions = list_versions(data());
+                return std::count_if(versions.begin(), versions.end(),
+                                     [](const Version& v) { return v.pinned; });
+            };
+            fs::remove(data());
+            (void)start();
+            EXPECT_EQ(pins(), 2);
+            (void)start();
+            EXPECT_EQ(pins(), 2);
         }
     }
+}
 
-    // A file that was loaded is backed up as always; a missing one leaves the backup alone and
-    // says nothing.
-    fs::remove(data());
+// A start that has a list to load, or finds no earlier list, says nothing and pins nothing.
+TEST_F(Load, AStartWithNothingToRescueSaysNothing) {
     Started fresh = start();
     EXPECT_EQ(fresh.said, "");
-    ASSERT_TRUE(write_data_file(fresh.session).saved());
-    EXPECT_EQ(read_bytes(backup), backup_text);
+    add_record(fresh.session, "первая");
+    ASSERT_TRUE(store::save(fresh.session).saved());
     Started loaded = start();
     EXPECT_EQ(loaded.said, "");
-    ASSERT_TRUE(write_data_file(loaded.session).saved());
-    EXPECT_EQ(read_bytes(backup), serialize_envelope(fresh.session.document));
+    EXPECT_TRUE(list_versions(data()).empty());
 }
 
 #ifndef _WIN32

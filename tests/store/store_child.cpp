@@ -4,8 +4,8 @@
 //
 //   store_child save FOLDER CALL  loads FOLDER's data file, adds a record, saves; ends itself at
 //                                 the CALLth file system call (0: never). Exit 0 after the save;
-//                                 a save that may not survive a power cut says why on standard
-//                                 error.
+//                                 a save that may not survive a power cut, or that could not keep
+//                                 the file it replaced as a version, says why on standard error.
 //   store_child load FOLDER MEGABYTES OUTPUT  loads FOLDER's data file with the address space
 //                                 limited to MEGABYTES (POSIX; 0: no limit) and writes the number
 //                                 of records and the status bar's line to OUTPUT. Exit 0.
@@ -46,6 +46,8 @@ int load_add_and_save() {
     }
     if (saved.not_durable)
         std::fprintf(stderr, "%s\n", ui::not_durable_text(*saved.not_durable).c_str());
+    if (saved.version_not_kept)
+        std::fprintf(stderr, "%s\n", ui::version_not_kept_text(*saved.version_not_kept).c_str());
     return 0;
 }
 
@@ -98,7 +100,7 @@ int main(int argc, char** argv) {
         }
 #endif
         const store::Loaded loaded = store::load_session();
-        const std::string said = loaded.unloaded ? ui::start_problem_text(*loaded.unloaded) : std::string();
+        const std::string said = ui::start_problem_text(loaded);
         std::FILE* output = std::fopen(argv[4], "wb");
         if (output == nullptr)
             return 66;
