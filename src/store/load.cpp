@@ -180,10 +180,11 @@ std::optional<EarlierList> pin_earlier_list(const fs::path& data_file, Session& 
     const fs::path backup = backup_file_path(data_file);
     if (platform::is_regular_file(backup)) {
         if (const std::optional<std::uint64_t> records = records_in(backup)) {
-            if (std::optional<Version> already = version_that_is(data_file, backup, true))
+            VersionFolder versions = read_versions(data_file);
+            if (std::optional<Version> already = version_that_is(versions, backup, true))
                 return EarlierList{pinned(*already), true};
             if (Result<fs::path> kept =
-                    keep_version(data_file, backup, {VersionWhy::earlier_backup, true, records}))
+                    keep_version(versions, backup, {VersionWhy::earlier_backup, true, records}))
                 return EarlierList{*kept, true};
             session.keep_earlier_backup = true;
             return EarlierList{backup, false};

@@ -56,9 +56,11 @@ void back_up(const std::filesystem::path& data_file) {
 // run loaded or last wrote, another program put it there: it is pinned, and the outcome says so;
 // where it cannot be kept, it is not replaced either.
 // A file that was not loaded was kept aside at start and is not kept again; a file that is a
-// version already (a save that failed after keeping it) is not kept twice.
-void keep_what_is_replaced(const Session& session, const std::filesystem::path& data_file,
-                           SaveOutcome& outcome) {
+// version already (a save that failed after keeping it) is not kept twice. Returns the versions'
+// folder where it kept one, for the pruning after the rename.
+std::optional<VersionFolder> keep_what_is_replaced(const Session& session,
+                                                   const std::filesystem::path& data_file,
+                                                   SaveOutcome& outcome) {
     const auto found = platform::file_identity(data_file);
     const bool regular = found && platform::is_regular_file(data_file);
     const bool as_seen = session.data_file_seen ? found && found->unchanged(*session.data_file_seen) : !found;
@@ -66,13 +68,15 @@ void keep_what_is_replaced(const Session& session, const std::filesystem::path& 
         SaveOutcome::OtherProgram other;
         other.removed = !found;
         other.found = found;
+        std::optional<VersionFolder> versions;
         if (regular) {
+            versions = read_versions(data_file);
             other.records = records_in(data_file);
-            if (std::optional<Version> already = version_that_is(data_file, data_file, false)) {
+            if (std::optional<Version> already = version_that_is(*versions, data_file, false)) {
                 other.kept = already->file;
             } else {
                 Result<std::filesystem::path> kept =
-                    keep_version(data_file, data_file, {VersionWhy::other_program, true, other.records});
+                    keep_version(*versions, data_file, {VersionWhy::other_program, true, other.records});
                 if (kept) {
                     other.kept = *kept;
                 } else {
@@ -82,16 +86,22 @@ void keep_what_is_replaced(const Session& session, const std::filesystem::path& 
             }
         }
         outcome.other_program = std::move(other);
-        return;
+        return versions;
     }
-    if (!regular || !session.records_on_disk || version_that_is(data_file, data_file, false))
-        return;
+    if (!regular || !session.records_on_disk)
+        return std::nullopt;
+    VersionFolder versions = read_versions(data_file);
+    if (version_that_is(versions, data_file, false))
+        return std::nullopt;  // kept by a save that failed after it
     VersionToKeep keep{session.loaded_file_on_disk ? VersionWhy::loaded : VersionWhy::saved, false,
                        session.records_on_disk};
     if (session.cleared_since_save && *session.records_on_disk > 0)
         keep = {VersionWhy::before_clear, true, session.records_on_disk};
-    if (Result<std::filesystem::path> kept = keep_version(data_file, data_file, keep); !kept)
+    if (Result<std::filesystem::path> kept = keep_version(versions, data_file, keep); !kept) {
         outcome.version_not_kept = kept.error();
+        return std::nullopt;
+    }
+    return versions;
 }
 
 }  // namespace
@@ -139,7 +149,7 @@ SaveOutcome write_data_file(const Session& session, const std::filesystem::path&
     if (session.data_file_must_stay)
         return failed(SaveStep::data_file_stays);
     SaveOutcome outcome;
-    keep_what_is_replaced(session, data_file, outcome);
+    const std::optional<VersionFolder> versions = keep_what_is_replaced(session, data_file, outcome);
     if (outcome.failure)
         return outcome;
     if (auto replaced = platform::replace_file(temporary, data_file); !replaced) {
@@ -150,7 +160,8 @@ SaveOutcome write_data_file(const Session& session, const std::filesystem::path&
     if (Result<void> flushed = platform::flush_folder(folder); !flushed)
         outcome.not_durable = flushed.error();
     outcome.written = platform::file_identity(data_file);
-    prune_versions(data_file, text_size, platform::local_time_stamp());
+    if (versions)
+        prune_versions(*versions, text_size, platform::local_time_stamp());
     return outcome;
 }
 

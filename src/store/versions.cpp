@@ -9,6 +9,7 @@
 #include <ctime>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "platform/files.h"
 #include "platform/system.h"
@@ -124,31 +125,36 @@ std::optional<Version> version_named(const fs::path& folder, const fs::path& nam
     return version;
 }
 
-struct Scan {
-    std::vector<Version> versions;   // newest first; sizes filled in
-    std::vector<fs::path> partials;  // copies cut short by a crash
-};
+}  // namespace
 
-Scan scan_folder(const fs::path& folder) {
-    Scan scan;
-    for (const fs::path& name : platform::folder_entries(folder)) {
+VersionFolder read_versions(const fs::path& data_file) {
+    VersionFolder scan;
+    scan.folder = versions_folder(data_file);
+    std::vector<std::pair<Version, platform::FileIdentity>> found;
+    for (const fs::path& name : platform::folder_entries(scan.folder)) {
         if (name.native().ends_with(fs::path(partial_suffix).native())) {
-            scan.partials.push_back(folder / name);
+            scan.partials.push_back(scan.folder / name);
             continue;
         }
-        std::optional<Version> version = version_named(folder, name);
+        std::optional<Version> version = version_named(scan.folder, name);
         if (!version)
             continue;
         const auto identity = platform::file_identity(version->file);
-        if (!identity || !platform::is_regular_file(version->file))
+        if (!identity)
             continue;
         version->size = identity->size;
-        scan.versions.push_back(std::move(*version));
+        found.emplace_back(std::move(*version), *identity);
     }
-    std::sort(scan.versions.begin(), scan.versions.end(),
-              [](const Version& a, const Version& b) { return a.number > b.number; });
+    std::sort(found.begin(), found.end(),
+              [](const auto& a, const auto& b) { return a.first.number > b.first.number; });
+    for (auto& [version, identity] : found) {
+        scan.versions.push_back(std::move(version));
+        scan.identities.push_back(identity);
+    }
     return scan;
 }
+
+namespace {
 
 // "YYYYMMDD-HHMMSS", local time, as seconds; none for a time the system cannot place.
 std::optional<std::time_t> seconds_of(std::string_view stamp) {
@@ -275,7 +281,7 @@ fs::path versions_folder(const fs::path& data_file) {
 }
 
 std::vector<Version> versions_of(const fs::path& data_file) {
-    return scan_folder(versions_folder(data_file)).versions;
+    return read_versions(data_file).versions;
 }
 
 std::vector<Version> list_versions(const fs::path& data_file) {
@@ -286,28 +292,35 @@ std::vector<Version> list_versions(const fs::path& data_file) {
     return versions;
 }
 
-Result<fs::path> keep_version(const fs::path& data_file, const fs::path& source, const VersionToKeep& keep) {
-    const fs::path folder = versions_folder(data_file);
+Result<fs::path> keep_version(VersionFolder& versions, const fs::path& source, const VersionToKeep& keep) {
+    const fs::path& folder = versions.folder;
+    const auto identity = platform::file_identity(source);
+    if (!identity)
+        return Failure{"файл не найден"};
     if (Result<void> made = platform::create_directories(folder); !made)
         return Failure{made.error()};
-    const Scan scan = scan_folder(folder);
-    std::uint64_t number = scan.versions.empty() ? 1 : scan.versions.front().number + 1;
+    std::uint64_t number = versions.versions.empty() ? 1 : versions.versions.front().number + 1;
     const std::string stamp = platform::local_time_stamp();
-    // A second name first: no time, no room. Where the file system has none, a copy.
+    const auto kept = [&](const fs::path& name, const platform::FileIdentity& as) -> fs::path {
+        std::optional<Version> version = version_named(folder, name.filename());
+        if (version) {
+            version->size = as.size;
+            versions.versions.insert(versions.versions.begin(), std::move(*version));
+            versions.identities.insert(versions.identities.begin(), as);
+        }
+        return name;
+    };
+    // A second name first: no time, no room; a crash leaves it whole or absent. Where the file
+    // system has none, a copy, put on the disk under a partial name and then renamed.
     std::optional<fs::path> partial;
-    std::string why_no_link;
     for (int attempt = 0; attempt < 100; ++attempt, ++number) {
         const fs::path name = folder / file_name(number, stamp, keep);
-        if (platform::file_exists(name))
-            continue;  // another copy of the program kept one meanwhile
         if (!partial) {
             const Result<void> linked = platform::link_file(source, name);
-            if (linked) {
-                (void)platform::flush_folder(folder);
-                return name;
-            }
+            if (linked)
+                return kept(name, *identity);
             if (platform::file_exists(name))
-                continue;
+                continue;  // another copy of the program kept one meanwhile
             partial = folder / (file_name(number, stamp, keep) + partial_suffix);
             if (Result<void> copied = copy_in_whole(source, *partial); !copied) {
                 (void)platform::remove_file(*partial);
@@ -316,7 +329,7 @@ Result<fs::path> keep_version(const fs::path& data_file, const fs::path& source,
         }
         if (const Result<void> named = platform::rename_to_new_name(*partial, name); named) {
             (void)platform::flush_folder(folder);
-            return name;
+            return kept(name, platform::file_identity(name).value_or(*identity));
         } else if (!platform::file_exists(name)) {
             (void)platform::remove_file(*partial);
             return Failure{named.error()};
@@ -327,18 +340,16 @@ Result<fs::path> keep_version(const fs::path& data_file, const fs::path& source,
     return Failure{""};  // every name taken
 }
 
-std::optional<Version> version_that_is(const fs::path& data_file, const fs::path& source,
+std::optional<Version> version_that_is(const VersionFolder& versions, const fs::path& source,
                                        bool or_same_bytes) {
     const auto identity = platform::file_identity(source);
     if (!identity)
         return std::nullopt;
-    for (Version& version : scan_folder(versions_folder(data_file)).versions) {
-        const auto other = platform::file_identity(version.file);
-        if (!other)
-            continue;
-        if (other->same_file(*identity) ||
-            (or_same_bytes && other->size == identity->size && same_bytes(source, version.file)))
-            return std::move(version);
+    for (std::size_t i = 0; i < versions.versions.size(); ++i) {
+        const platform::FileIdentity& other = versions.identities[i];
+        if (other.same_file(*identity) ||
+            (or_same_bytes && other.size == identity->size && same_bytes(source, versions.versions[i].file)))
+            return versions.versions[i];
     }
     return std::nullopt;
 }
@@ -354,9 +365,7 @@ Result<fs::path> pin_version(const Version& version) {
     return pinned;
 }
 
-void prune_versions(const fs::path& data_file, std::uint64_t data_size, std::string_view now) {
-    const fs::path folder = versions_folder(data_file);
-    const Scan scan = scan_folder(folder);
+void prune_versions(const VersionFolder& scan, std::uint64_t data_size, std::string_view now) {
     for (const fs::path& partial : scan.partials)
         (void)platform::remove_file(partial);
     const std::optional<std::time_t> now_seconds = seconds_of(now);
@@ -393,12 +402,10 @@ void prune_versions(const fs::path& data_file, std::uint64_t data_size, std::str
             bytes -= scan.versions[i].size;
         }
     }
-    bool removed = false;
+    // Not flushed: a version that comes back after a power cut is let go by the next save.
     for (std::size_t i = 0; i < scan.versions.size(); ++i)
         if (!kept[i])
-            removed |= platform::remove_file(scan.versions[i].file).ok();
-    if (removed)
-        (void)platform::flush_folder(folder);
+            (void)platform::remove_file(scan.versions[i].file);
 }
 
 std::optional<std::uint64_t> records_in(const fs::path& file) {

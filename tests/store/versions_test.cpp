@@ -143,7 +143,7 @@ TEST_F(Versions, TheLastTwentyAndTheListsRunsLoadedStay) {
     write_bytes(versions() / "notes.txt", "не версия");
     write_bytes(versions() / "000031-20270105-101012.saved.1.json.partial", "{");
 
-    prune_versions(data(), 1000, now);
+    prune_versions(read_versions(data()), 1000, now);
     std::vector<std::uint64_t> expected = range(30, 11);  // the last twenty
     expected.push_back(5);                                // loaded within 30 days
     expected.push_back(3);                                // pinned
@@ -157,7 +157,7 @@ TEST_F(Versions, TheLastTwentyAndTheListsRunsLoadedStay) {
     fake_version(2, "20200102-000000", "loaded", false);
     for (std::uint64_t n = 3; n <= 25; ++n)
         fake_version(n, "20200103-000000", "saved", false);
-    prune_versions(data(), 1000, now);
+    prune_versions(read_versions(data()), 1000, now);
     expected = range(25, 6);
     expected.push_back(2);
     EXPECT_EQ(numbers(), expected);
@@ -188,7 +188,7 @@ TEST_F(Versions, TheBudgetLetsTheOldestUnpinnedGoFirst) {
         fake_version(2, now.c_str(), "before-clear", true, c.each);
         fake_version(3, now.c_str(), "saved", false, c.each);
         fake_version(4, now.c_str(), "saved", false, c.each);
-        prune_versions(data(), c.data_size, now);
+        prune_versions(read_versions(data()), c.data_size, now);
         EXPECT_EQ(numbers(), c.kept);
     }
 }
