@@ -316,8 +316,10 @@ TEST_P(Faults, OutcomeAndFiles) {
         const auto pin =
             std::find_if(versions.begin(), versions.end(), [](const Version& v) { return v.pinned; });
         ASSERT_NE(pin, versions.end());
-        const std::string backup_kept = "; прежний список сохранён в версиях: app_data.json.versions/" +
-                                        platform::display_path(pin->file.filename()) + " (окно «Версии»)";
+        const std::string backup_kept =
+            "; прежний список сохранён в версиях: " +
+            platform::display_path(fs::path("app_data.json.versions") / pin->file.filename()) +
+            " (окно «Версии»)";
         ASSERT_TRUE(said.ends_with(backup_kept)) << said;
         EXPECT_EQ(
             said.substr(0, said.size() - backup_kept.size()).ends_with(" (это тот же файл, а не копия)"),

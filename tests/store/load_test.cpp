@@ -337,9 +337,10 @@ TEST_F(Load, AnEarlierBackupIsPinnedAndOutlivesEverySaveOfTheRunsThatFollow) {
         EXPECT_EQ(pinned[0].records, 300u);
         EXPECT_EQ(read_bytes(pinned[0].file), backup_text);
         EXPECT_TRUE(app.said.starts_with(c.message_start)) << app.said;
-        EXPECT_TRUE(app.said.ends_with("; прежний список сохранён в версиях: app_data.json.versions/" +
-                                       platform::display_path(pinned[0].file.filename()) +
-                                       " (окно «Версии»)"))
+        EXPECT_TRUE(app.said.ends_with(
+            "; прежний список сохранён в версиях: " +
+            platform::display_path(fs::path("app_data.json.versions") / pinned[0].file.filename()) +
+            " (окно «Версии»)"))
             << app.said;
 
         // Every save makes its backup; two in turn leave the first one's text in it.

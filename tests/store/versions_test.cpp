@@ -242,8 +242,9 @@ TEST_F(Versions, AnotherProgramsFileIsPinnedBeforeTheSaveReplacesIt) {
             EXPECT_EQ(newest.records, 2u);
             EXPECT_EQ(
                 ui::other_program_text(*saved.other_program),
-                "Файл данных изменила другая программа; её файл сохранён в версиях: app_data.json.versions/" +
-                    platform::display_path(newest.file.filename()) + " (окно «Версии»)");
+                "Файл данных изменила другая программа; её файл сохранён в версиях: " +
+                    platform::display_path(fs::path("app_data.json.versions") / newest.file.filename()) +
+                    " (окно «Версии»)");
         }
         // The file this save wrote is its own again: the next save says nothing of others.
         add_record(session, "своя");
