@@ -3,10 +3,13 @@
 // know) and the window's own state beside it. A plain struct with no GUI type in it; the window
 // drives it frame by frame, and nothing under src/store/ includes it.
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "store/session.h"
+#include "store/versions.h"
 
 // A transient message in the status bar, shown while the input clock is before `until`.
 struct Notice {
@@ -27,4 +30,10 @@ struct App {
     std::string close_warning;
     double last_autosave = 0.0;  // input-clock time of the last automatic save attempt
     bool show_about = false;
+    bool show_versions = false;
+    // The versions window's list, read from the store when the window opens and again after each
+    // save (which may keep or let go versions), restore or removal: never every frame, as a listing
+    // opens every version's file.
+    std::vector<store::Version> versions;
+    std::optional<std::uint64_t> versions_listed_at;  // session.saves when listed; none: list again
 };

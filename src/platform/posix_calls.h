@@ -28,7 +28,8 @@ inline int stat_path(const std::filesystem::path& file, struct stat& info) {
 inline FileIdentity identity_of(const struct stat& info) {
     return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
                         static_cast<std::uint64_t>(info.st_size),
-                        std::int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec};
+                        std::int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec,
+                        S_ISREG(info.st_mode)};
 }
 
 }  // namespace platform

@@ -32,6 +32,7 @@ struct FileIdentity {
     std::uint64_t number = 0;
     std::uint64_t size = 0;
     std::int64_t modified = 0;  // in the system's own unit (POSIX: ns; Windows: 100 ns)
+    bool regular = false;       // a regular file, not a folder or a device
     bool same_file(const FileIdentity& other) const {
         return device == other.device && number == other.number;
     }

@@ -18,7 +18,8 @@ inline FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
                         (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow,
                         (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow,
                         static_cast<std::int64_t>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
-                                                  info.ftLastWriteTime.dwLowDateTime)};
+                                                  info.ftLastWriteTime.dwLowDateTime),
+                        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0};
 }
 
 }  // namespace platform

@@ -62,7 +62,7 @@ std::optional<VersionFolder> keep_what_is_replaced(const Session& session,
                                                    const std::filesystem::path& data_file,
                                                    SaveOutcome& outcome) {
     const auto found = platform::file_identity(data_file);
-    const bool regular = found && platform::is_regular_file(data_file);
+    const bool regular = found && found->regular;
     const bool as_seen = session.data_file_seen ? found && found->unchanged(*session.data_file_seen) : !found;
     if (!as_seen) {
         SaveOutcome::OtherProgram other;

@@ -140,7 +140,7 @@ VersionFolder read_versions(const fs::path& data_file) {
         if (!version)
             continue;
         const auto identity = platform::file_identity(version->file);
-        if (!identity)
+        if (!identity || !identity->regular)
             continue;
         version->size = identity->size;
         found.emplace_back(std::move(*version), *identity);

@@ -19,11 +19,12 @@ bool has_key(const AccessTree& tree, std::uint64_t key) {
         tree.nodes.begin(), tree.nodes.end(), [key](const AccessNode& node) { return node.key == key; });
 }
 
-// What holds a control: a record's row, the about window, or the window itself.
+// What holds a control: a window over the panels (the rows of a list in it too), a record's row,
+// or the window itself.
 Role holder(const AccessTree& tree, int index) {
-    if (in_a_record_row(tree, index))
-        return Role::list_item;
-    return in_dialog(tree, index) ? Role::dialog : Role::frame;
+    if (in_dialog(tree, index))
+        return Role::dialog;
+    return in_a_record_row(tree, index) ? Role::list_item : Role::frame;
 }
 
 // The mark around the focused control: 2 pixels wide (more at a larger scale), 1 pixel clear of
@@ -80,13 +81,15 @@ void note_focus(AccessBuilder& builder, AccessNode& node, ImDrawList* draw_list)
 // The focus at the end of a frame. At start it goes to the input row, for typing at once; a
 // window that opens takes it. Where the focused control went away (its record deleted, its
 // window closed), it goes to what took its place: the control now at its place in the list, the
-// first field when the list is empty, the control that had it before the window opened.
+// first field when the list is empty; in a window that stays open, its control now at that place;
+// the control that had it before the window opened.
 void keep_focus_somewhere(AccessBuilder& builder) {
     AccessFocus& focus = builder.focus;
     AccessTree& tree = builder.building;
     int chosen = first_control_of_new_dialog(builder);
     std::size_t place = 0;
     int last_in_list = -1, first_entry = -1, in_list_at_place = -1, before_dialog = -1;
+    int last_in_dialog = -1, in_dialog_at_place = -1;
     for (std::size_t i = 0; i < tree.nodes.size() && chosen < 0; ++i) {
         const AccessNode& node = tree.nodes[i];
         if (!(node.states & state_focusable))
@@ -108,6 +111,11 @@ void keep_focus_somewhere(AccessBuilder& builder) {
             if (place >= builder.focus_place)
                 in_list_at_place = static_cast<int>(i);
         }
+        if (held_by == Role::dialog && in_dialog_at_place < 0) {
+            last_in_dialog = static_cast<int>(i);
+            if (place >= builder.focus_place)
+                in_dialog_at_place = static_cast<int>(i);
+        }
         ++place;
     }
     if (chosen >= 0)
@@ -117,7 +125,9 @@ void keep_focus_somewhere(AccessBuilder& builder) {
     else if (builder.focus_holder == Role::list_item)
         chosen = in_list_at_place >= 0 ? in_list_at_place : last_in_list >= 0 ? last_in_list : first_entry;
     else if (builder.focus_holder == Role::dialog)
-        chosen = before_dialog;
+        chosen = in_dialog_at_place >= 0 ? in_dialog_at_place
+                 : last_in_dialog >= 0   ? last_in_dialog
+                                         : before_dialog;
     const bool moved = focus.key != 0;
     focus.key = 0;
     if (chosen >= 0) {

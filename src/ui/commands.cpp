@@ -52,6 +52,11 @@ const Command table[] = {
      .step = store::Step::Kind::clear, .change_name = "очистка списка", .description = "очистить список"},
     {.id = CommandId::open_folder, .label = [](const App&) { return "Папка"; },
      .run = [](App&, double) { open_data_folder(); }, .description = "открыть папку с данными", .in_top_bar = true},
+    // Its button stands in the input row (ui/records_panel.cpp): at the smallest window the top bar
+    // has no room for it beside the button of the guide's window (docs/extending.md).
+    {.id = CommandId::versions, .label = [](const App&) { return "Версии"; }, .keys = {{Key::h, mod_ctrl}},
+     .step = store::Step::Kind::restore, .change_name = "восстановление версии", .description = "версии списка",
+     .opens = {"Версии", &App::show_versions, versions_contents}},
     {.id = CommandId::theme,
      .label = [](const App& app) { return app.session.document.dark ? "Тема: тёмная" : "Тема: светлая"; },
      .run = [](App& app, double) { store::set_dark(app.session, !app.session.document.dark); },

@@ -28,6 +28,7 @@ enum class CommandId {
     clear,          // "Очистить всё"
     open_folder,    // "Папка"
     theme,          // "Тема: …"
+    versions,       // "Версии", Ctrl+H
     about,          // "О программе"
     delete_record,  // a row's "×"
     edit_title,     // typing in a record's title

@@ -27,6 +27,7 @@ void status_bar(const ImRect& area, const App& app, double now);
 void lay_out_floating_windows(App& app);
 bool close_a_floating_window(App& app);
 void about_contents(App& app);
+void versions_contents(App& app);
 
 // Starts the file manager on the data folder; a failure to start it stays silent.
 void open_data_folder();

@@ -68,12 +68,14 @@ void input_row(float x, float width, App& app, const FrameInput& input, double n
 
     const Command& add = command(CommandId::add);
     const Command& clear = command(CommandId::clear);
+    const Command& versions = command(CommandId::versions);
     const ImVec2 add_size = command_button_size(add, app);
     const ImVec2 clear_size = command_button_size(clear, app);
+    const ImVec2 versions_size = command_button_size(versions, app);
     // The count's room is that of the count after an add, which this frame may still make.
     const float count_room = label_size(count_text(app.session.document.items.size() + 1), count_font).x;
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
-    const float others = add_size.x + clear_size.x + count_room + 3.0f * spacing;
+    const float others = add_size.x + clear_size.x + versions_size.x + count_room + 4.0f * spacing;
     const float field_width =
         std::floor(std::clamp(width - others, pt(input_field_least_width), pt(input_field_width)));
 
@@ -92,6 +94,9 @@ void input_row(float x, float width, App& app, const FrameInput& input, double n
 
     place_left(row, clear_size);
     command_button(clear, app, now);
+
+    place_left(row, versions_size);
+    command_button(versions, app, now);
 
     const std::string count = count_text(app.session.document.items.size());
     place_left(row, label_size(count, count_font));

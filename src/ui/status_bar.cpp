@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "app.h"
 #include "platform/system.h"
@@ -36,36 +37,40 @@ void status_bar(const ImRect& area, const App& app, double now) {
     const bool notice_shown = app.notice && app.notice->until > now;
     const std::string path_text = "Данные: " + platform::display_path(store::data_file_path());
 
-    // The messages are measured first: a long path is cut short where they begin.
+    // The messages are measured first: a long path is cut short where they begin, and a message
+    // longer than the whole row at its left end (screen readers hear it whole).
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
-    float messages_width = 0.0f;
+    struct Message {
+        const std::string* text;
+        ImU32 color;
+        int live_priority;
+        bool assertive;
+        float width = 0.0f;
+    };
+    // Right to left: the notice at the right edge, a refused close's warning and the error line to
+    // its left.
+    std::vector<Message> messages;
     if (notice_shown)
-        messages_width += label_size(app.notice->text, message_font).x + spacing;
+        messages.push_back({&app.notice->text, success_green, 1, false});
     if (!app.close_warning.empty())
-        messages_width += label_size(app.close_warning, message_font).x + spacing;
+        messages.push_back({&app.close_warning, error_red, 3, true});
     if (!app.error_text.empty())
-        messages_width += label_size(app.error_text, message_font).x + spacing;
+        messages.push_back({&app.error_text, error_red, 2, true});
+    float messages_width = 0.0f;
+    for (Message& message : messages) {
+        const float room = std::max(0.0f, area.GetWidth() - messages_width);
+        message.width = std::min(label_size(*message.text, message_font).x, room);
+        messages_width += message.width + spacing;
+    }
 
     ImFont* path_font = ui_font(path_size);
     place_left(row, label_size(path_text, path_font));
     label(path_text, path_font, secondary_grey, row.right - messages_width - ImGui::GetCursorScreenPos().x);
 
-    // Right to left: the notice at the right edge, a refused close's warning and the error line to
-    // its left.
-    if (notice_shown) {
-        place_right(row, label_size(app.notice->text, message_font));
-        access_live_next(1);
-        label(app.notice->text, message_font, success_green);
-    }
-    if (!app.close_warning.empty()) {
-        place_right(row, label_size(app.close_warning, message_font));
-        access_live_next(3, true);
-        label(app.close_warning, message_font, error_red);
-    }
-    if (!app.error_text.empty()) {
-        place_right(row, label_size(app.error_text, message_font));
-        access_live_next(2, true);
-        label(app.error_text, message_font, error_red);
+    for (const Message& message : messages) {
+        place_right(row, ImVec2(message.width, label_size(*message.text, message_font).y));
+        access_live_next(message.live_priority, message.assertive);
+        label(*message.text, message_font, message.color, message.width);
     }
     access_close(true);
 }

@@ -252,9 +252,10 @@ FieldResponse text_field(const char* imgui_label, std::string* text, const char*
 bool begin_floating_window(const char* title, bool* open) {
     // The title bar is drawn by ImGui in the default (body) face.
     need_glyphs(title, ui_font(body_text_size));
-    // The keyboard's moves are the program's own (ui/keyboard.cpp), not ImGui's.
-    constexpr ImGuiWindowFlags flags =
-        ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoNavInputs;
+    // The keyboard's moves are the program's own (ui/keyboard.cpp), not ImGui's. It fits what it
+    // holds in every frame, not only the first time it opens: what a window lists may grow.
+    constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize |
+                                       ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoNavInputs;
     if (!ImGui::Begin(title, open, flags))
         return false;
     access_open(Role::dialog, title, ImGui::GetCurrentWindow()->ID);

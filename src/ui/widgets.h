@@ -67,9 +67,9 @@ FieldResponse text_field(const char* imgui_label, std::string* text, const char*
 // --- Floating windows ------------------------------------------------------------------------
 
 // A small window over the panels with a close button in its title bar (the about window): ImGui
-// places it and fits it to its contents; it cannot be collapsed or resized. Screen readers know
-// it as a dialog, and the keyboard reaches its close button. Lay out the contents when it returns
-// true; call end_floating_window in any case. `open` turns false when it is closed.
+// places it and fits it to its contents in every frame; it cannot be collapsed or resized. Screen
+// readers know it as a dialog, and the keyboard reaches its close button. Lay out the contents
+// when it returns true; call end_floating_window in any case. `open` turns false when it is closed.
 bool begin_floating_window(const char* title, bool* open);
 void end_floating_window(bool began);
 

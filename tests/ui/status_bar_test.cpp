@@ -61,6 +61,20 @@ TEST(StatusBar, ALongMessageCutsThePathShortRatherThanCoveringIt) {
     EXPECT_GE(path->max.x, path->min.x);
 }
 
+// Longer than the whole row (a start that says where an earlier list went, say): cut at the
+// window's left margin, whole for screen readers, and the notice still whole at the right edge.
+TEST(StatusBar, AMessageLongerThanTheRowIsCutAtItsLeftEnd) {
+    FrameHarness ui;
+    ui.app.error_text = "Файл данных не прочитан; " + std::string(400, 'x');
+    ui.app.notice = Notice{"Сохранено", 5.0};
+    ui.frame_at(1.0);
+    const SeenWidget& error = ui.find(ui.app.error_text, WidgetKind::label);
+    const SeenWidget& notice = ui.find("Сохранено", WidgetKind::label);
+    EXPECT_GE(error.min.x, 8.0f - 0.5f);
+    EXPECT_LT(error.max.x, notice.min.x);
+    EXPECT_NEAR(notice.max.x, 1000.0f - 8.0f, 0.5f);
+}
+
 TEST(StatusBar, TheNoticeExpiresExactlyAtItsEnd) {
     FrameHarness ui;
     ui.frame_at(10.0);
