@@ -19,4 +19,4 @@ ctest --preset asan -j "$(nproc)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir build-asan -L e2e -R '^e2e_(start_type_autosave|close_saves|stop_request_saves|screen_reader|screen_reader_no_bus|screen_reader_hostile_client|screen_reader_bus_lost|keyboard_only|repeated_ids|damaged_file_keeps_backup)$' --output-on-failure
+ctest --test-dir build-asan -L e2e -R '^e2e_(start_type_autosave|close_saves|stop_request_saves|screen_reader|screen_reader_no_bus|screen_reader_hostile_client|screen_reader_bus_lost|keyboard_only|repeated_ids|earlier_list_outlives_runs|other_program_file_kept)$' --output-on-failure

@@ -56,7 +56,8 @@ void back_up(const std::filesystem::path& data_file) {
 // run loaded or last wrote, another program put it there: it is pinned, and the outcome says so;
 // where it cannot be kept, it is not replaced either.
 // A file that was not loaded was kept aside at start and is not kept again; a file that is a
-// version already (a save that failed after keeping it) is not kept twice. Returns the versions'
+// version already (a save that failed after keeping it) is not kept twice, nor is a file that
+// holds the list this save writes (nothing changed since it was written). Returns the versions'
 // folder where it kept one, for the pruning after the rename.
 std::optional<VersionFolder> keep_what_is_replaced(const Session& session,
                                                    const std::filesystem::path& data_file,
@@ -88,7 +89,7 @@ std::optional<VersionFolder> keep_what_is_replaced(const Session& session,
         outcome.other_program = std::move(other);
         return versions;
     }
-    if (!regular || !session.records_on_disk)
+    if (!regular || !session.records_on_disk || session.written_at == session.changes)
         return std::nullopt;
     VersionFolder versions = read_versions(data_file);
     if (version_that_is(versions, data_file, false))
@@ -152,6 +153,9 @@ SaveOutcome write_data_file(const Session& session, const std::filesystem::path&
     const std::optional<VersionFolder> versions = keep_what_is_replaced(session, data_file, outcome);
     if (outcome.failure)
         return outcome;
+    // The file as the next save should find it, from its own name: whatever comes to the data
+    // file's name after the rename is another program's.
+    outcome.written = platform::file_identity(temporary);
     if (auto replaced = platform::replace_file(temporary, data_file); !replaced) {
         outcome.failure = SaveOutcome::Failure{SaveStep::replace, replaced.error()};
         return outcome;
@@ -159,7 +163,6 @@ SaveOutcome write_data_file(const Session& session, const std::filesystem::path&
     // Without this a power cut right after the save could bring the old data file back.
     if (Result<void> flushed = platform::flush_folder(folder); !flushed)
         outcome.not_durable = flushed.error();
-    outcome.written = platform::file_identity(data_file);
     if (versions)
         prune_versions(*versions, text_size, platform::local_time_stamp());
     return outcome;
@@ -178,6 +181,7 @@ SaveOutcome save(Session& session) {
         session.dirty = false;
         session.written_beside_at.reset();
         session.data_file_seen = outcome.written;
+        session.written_at = session.changes;
         session.records_on_disk = session.document.items.size();
         session.loaded_file_on_disk = false;
         session.cleared_since_save = false;

@@ -32,6 +32,9 @@ struct Session {
     std::optional<std::uint64_t> records_on_disk;
     // That file is still the one this run loaded: its version is the list as the run began.
     bool loaded_file_on_disk = false;
+    // `changes` when a save last wrote the data file: a save with nothing changed since replaces
+    // the file with the same list, and keeps no version of it.
+    std::optional<std::uint64_t> written_at;
     // The list was cleared since it was last written: the list it had is pinned as a version.
     bool cleared_since_save = false;
     // A version could not be kept, and the saves have said so: they say it again only once one

@@ -111,6 +111,29 @@ TEST_F(Versions, EachSaveKeepsTheFileItReplaces) {
 #endif
 }
 
+// Ctrl+S pressed again and again with nothing changed writes the same list: the distinct lists
+// before it stay, and none is pushed out by copies of one list. The list a run loaded is kept
+// once even where nothing changed: the file may hold what a save drops (unknown members).
+TEST_F(Versions, SavesWithNothingChangedKeepNoVersion) {
+    write_bytes(data(), "{\"schema\": 1, \"next_id\": 2, \"items\": [[1, \"от руки\"]], \"note\": 1}");
+    Session session = started();
+    ASSERT_TRUE(save(session).saved());
+    add_record(session, "вторая");
+    ASSERT_TRUE(save(session).saved());
+    for (int press = 0; press < 25; ++press)
+        ASSERT_TRUE(save(session).saved());
+    const std::vector<Version> kept = list_versions(data());
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[1].why, VersionWhy::loaded);
+    EXPECT_TRUE(read_bytes(kept[1].file).ends_with("\"note\": 1}"));
+    EXPECT_EQ(kept[0].records, 1u);
+    // A change and its undo are changes: the list written again is kept again.
+    add_record(session, "третья");
+    ASSERT_TRUE(undo(session));
+    ASSERT_TRUE(save(session).saved());
+    EXPECT_EQ(list_versions(data()).size(), 3u);
+}
+
 TEST_F(Versions, TheFirstTitlesAreReadFromTheHeadOfALongListInEitherForm) {
     fs::create_directories(versions());
     std::string text =

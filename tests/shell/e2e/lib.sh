@@ -37,6 +37,15 @@ click_on() {
     xdotool mousemove --window "$window" $place click 1
 }
 
+# Waits until the status bar shows its red line and, where the script reaches the window through
+# AT-SPI (on_a_session_bus_where_there_is_one set `on_the_bus`), until that line reads $1 exactly.
+red_line_says() {
+    wait_for_red_status_line
+    [[ -n ${on_the_bus:-} ]] || return 0
+    /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/status_line_says.py" "$1" ||
+        fail "the status bar does not say what was expected"
+}
+
 # The input row has the keyboard focus from the start and keeps it after Enter adds the record.
 add_record() {
     type_text "$1 "
@@ -44,6 +53,15 @@ add_record() {
 }
 
 source "$(dirname "${BASH_SOURCE[0]}")/data_text.sh"
+
+# The names of the versions beside the data file that hold the bytes $1 stands for (a line of
+# `sha256sum <FILE`), one a line.
+versions_holding() {
+    local file
+    for file in "$data_file.versions"/*; do
+        if [[ -f $file && $(sha256sum <"$file") == "$1" ]]; then basename "$file"; fi
+    done
+}
 
 # A long list in the file (800,000 records, about 60 MB), which takes the start a while to read.
 write_long_list() {

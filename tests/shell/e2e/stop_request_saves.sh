@@ -8,7 +8,7 @@ source "$(dirname "$0")/lib.sh"
 
 start_x_server
 for signal in TERM INT; do
-    rm -f "$data_file" "$data_file.bak"
+    rm -rf "$data_file" "$data_file.bak" "$data_file.versions"
     start_program
     add_record "Первая"
     wait_for_file "$data_file" "$(data_text true "Первая")"
@@ -23,7 +23,7 @@ done
 
 # A long list, read on a thread of its own while the window opens: the request comes
 # while that thread has the file open.
-rm -f "$data_file" "$data_file.bak"
+rm -rf "$data_file" "$data_file.bak" "$data_file.versions"
 write_long_list "$data_file"
 before=$(md5sum <"$data_file")
 "$program_copy" >"$work/stdout" 2>"$work/stderr" &
