@@ -192,37 +192,38 @@ struct HeadReader {
     }
 };
 
-// A record's title, in either form; false where the text ends or fails first.
+// A record's title, in either form ("" for a record without one, as it reads); false where the
+// text ends or fails first.
 bool record_title(JsonPull& json, std::vector<std::string>& titles) {
+    std::string title;
     if (json.peek() == JsonKind::object) {
         if (!json.open_object())
             return false;
         std::string_view name;
         while (json.next_member(name)) {
             if (name == "title" && json.peek() == JsonKind::string) {
-                std::string title;
                 if (!json.string(title))
                     return false;
-                titles.push_back(std::move(title));
             } else if (!json.skip_value()) {
                 return false;
             }
         }
-        return !json.failed();
-    }
-    if (!json.open_array())
-        return false;
-    for (int element = 0; json.next_element(); ++element) {
-        if (element == 1 && json.peek() == JsonKind::string) {
-            std::string title;
-            if (!json.string(title))
-                return false;
-            titles.push_back(std::move(title));
-        } else if (!json.skip_value()) {
+    } else {
+        if (!json.open_array())
             return false;
+        for (int element = 0; json.next_element(); ++element) {
+            if (element == 1 && json.peek() == JsonKind::string) {
+                if (!json.string(title))
+                    return false;
+            } else if (!json.skip_value()) {
+                return false;
+            }
         }
     }
-    return !json.failed();
+    if (json.failed())
+        return false;
+    titles.push_back(std::move(title));
+    return true;
 }
 
 void titles_of_items(JsonPull& json, std::vector<std::string>& titles) {
@@ -233,15 +234,11 @@ void titles_of_items(JsonPull& json, std::vector<std::string>& titles) {
             return;
 }
 
-// The first titles of a list, from its first kilobytes: a long list is never read whole.
-std::vector<std::string> first_titles(const fs::path& file) {
+}  // namespace
+
+std::vector<std::string> titles_at_head(const ReadPiece& read, std::size_t expected_size) {
     std::vector<std::string> titles;
-    platform::OpenedFile opened = platform::open_regular_file(file, SIZE_MAX);
-    if (opened.status != platform::ReadStatus::read)
-        return titles;
-    HeadReader head{opened.file, std::size_t{64} << 10};
-    const ReadPiece read = [&head](char* into, std::size_t room) { return head(into, room); };
-    JsonPull json(read, std::min<std::uint64_t>(opened.size, head.left));
+    JsonPull json(read, expected_size);
     if (json.peek() == JsonKind::object) {
         std::string_view name;
         if (json.open_object()) {
@@ -261,6 +258,19 @@ std::vector<std::string> first_titles(const fs::path& file) {
             else if (!json.skip_value())
                 break;
     }
+    return titles;
+}
+
+namespace {
+
+// The first titles of a list, from its first kilobytes: a long list is never read whole.
+std::vector<std::string> first_titles(const fs::path& file) {
+    platform::OpenedFile opened = platform::open_regular_file(file, SIZE_MAX);
+    if (opened.status != platform::ReadStatus::read)
+        return {};
+    HeadReader head{opened.file, version_head_bytes};
+    const ReadPiece read = [&head](char* into, std::size_t room) { return head(into, room); };
+    std::vector<std::string> titles = titles_at_head(read, std::min<std::uint64_t>(opened.size, head.left));
     platform::close_file(opened.file);
     return titles;
 }

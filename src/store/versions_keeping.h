@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/system.h"
 #include "result.h"
+#include "store/json_pull.h"
 #include "store/versions.h"
 
 namespace store {
@@ -51,6 +53,13 @@ Result<std::filesystem::path> pin_version(const Version& version);
 // local time as "YYYYMMDD-HHMMSS". Removes what was left of copies cut short by a crash. A
 // version that cannot be removed stays until the next save.
 void prune_versions(const VersionFolder& versions, std::uint64_t data_size, std::string_view now);
+
+// How much of a version a listing reads for its first titles.
+inline constexpr std::size_t version_head_bytes = std::size_t{64} << 10;
+// The first titles (version_titles_shown) of a list's text, as far as its head lets them be read:
+// the records' titles in order, "" for a record without one; fewer where the head ends or the
+// text breaks off.
+std::vector<std::string> titles_at_head(const ReadPiece& read, std::size_t expected_size);
 
 // The number of records of a file that the program would load; none for any other file.
 std::optional<std::uint64_t> records_in(const std::filesystem::path& file);

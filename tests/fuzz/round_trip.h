@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "../store/simdjson_reader.h"
 #include "store/envelope_pieces.h"
 #include "store/store.h"
+#include "store/versions_keeping.h"
 
 namespace store {
 
@@ -37,6 +39,23 @@ inline std::string round_trip_fault(std::string_view text) {
     if (!first)
         return {};
     const store::DataEnvelope& document = *first;
+    // A listing's first titles, read from the head of the text, are the document's own.
+    if (text.size() <= version_head_bytes) {
+        std::size_t from = 0;
+        const std::vector<std::string> titles = titles_at_head(
+            [&](char* into, std::size_t room) -> Result<std::size_t> {
+                const std::size_t count = std::min({std::size_t{5}, room, text.size() - from});
+                text.copy(into, count, from);
+                from += count;
+                return count;
+            },
+            text.size());
+        std::vector<std::string> expected;
+        for (std::size_t i = 0; i < document.items.size() && i < version_titles_shown; ++i)
+            expected.push_back(document.items[i].title);
+        if (titles != expected)
+            return "the first titles a listing reads are not the document's";
+    }
     const std::string written = store::serialize_envelope(document);
     if (store::envelope_text_size(document) != written.size() ||
         !store::envelope_text_fits(document, written.size()) ||

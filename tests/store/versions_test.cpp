@@ -149,7 +149,8 @@ TEST_F(Versions, TheFirstTitlesAreReadFromTheHeadOfALongListInEitherForm) {
     const std::vector<Version> listed = list_versions(data());
     ASSERT_EQ(listed.size(), 2u);
     EXPECT_EQ(listed[0].first_titles, std::vector<std::string>{"массив"});
-    EXPECT_EQ(listed[1].first_titles, (std::vector<std::string>{"один", "три", "четыре"}));
+    // A record without a title reads as one with an empty title.
+    EXPECT_EQ(listed[1].first_titles, (std::vector<std::string>{"один", "", "три"}));
     EXPECT_EQ(listed[1].records, 20004u);
 }
 
