@@ -2,11 +2,13 @@
 # The save with versions beside the save of an earlier commit (before versions, say), on the same
 # machine, runs interleaved: the earlier commit is built in a worktree of its own with this
 # folder's versions_bench.cpp, which builds against either. Prints figures; never fails on one.
-# Usage: bench/store/versions_side_by_side.sh BASE_COMMIT [ROUNDS]   (from a configured build/)
+# Usage: bench/store/versions_side_by_side.sh BASE_COMMIT [ROUNDS]   (BUILD: a configured build
+# folder of this tree, build/ if unset)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 base=$1
 rounds=${2:-5}
+build=${BUILD:-build}
 work=$(mktemp -d "${TMPDIR:-/tmp}/tambrik-versions-bench.XXXXXX")
 cleanup() {
     git worktree remove --force "$work/base" >/dev/null 2>&1 || true
@@ -21,15 +23,15 @@ grep -q versions_bench "$work/base/bench/store/CMakeLists.txt" ||
 ln -s "$PWD/build-deps" "$work/base/build-deps"
 cmake --preset default -S "$work/base" -B "$work/base/build" >/dev/null
 cmake --build "$work/base/build" --target versions_bench -j "$(nproc)" >/dev/null
-cmake --build build --target versions_bench -j "$(nproc)" >/dev/null
+cmake --build "$build" --target versions_bench -j "$(nproc)" >/dev/null
 for records_and_saves in "10000 100" "1000000 5"; do
     for ((round = 1; round <= rounds; round++)); do
         # shellcheck disable=SC2086
         echo "base: $("$work/base/build/bench/store/versions_bench" $records_and_saves "$work/data" | head -1)"
         # shellcheck disable=SC2086
-        echo "now:  $(build/bench/store/versions_bench $records_and_saves "$work/data" | head -1)"
+        echo "now:  $("$build/bench/store/versions_bench" $records_and_saves "$work/data" | head -1)"
     done
 done
 # shellcheck disable=SC2086
-build/bench/store/versions_bench 10000 100 "$work/data" | tail -2
-build/bench/store/versions_bench 1000000 5 "$work/data" | tail -1
+"$build/bench/store/versions_bench" 10000 100 "$work/data" | tail -2
+"$build/bench/store/versions_bench" 1000000 5 "$work/data" | tail -1
