@@ -73,8 +73,52 @@ heard 20 '\bО программе\W+dialog\b.*Данные хранятся ло
 xdotool key Escape
 heard 20 '\bО программе\b.*\bbutton\b'
 
-# 8. Closed as the close button closes it: status 0, the record saved.
+# 8. On to the input row, a second record, Ctrl+S: the file the first save wrote is kept as a
+# version (the automatic save after Enter may be the one that keeps it; Ctrl+S then keeps none).
+# A screen reader is told a notice when the status bar's words change: the same "Сохранено" again
+# while the first still shows is not heard, so the second save waits for the first one's to go.
+tab_until_heard '\bНовая запись\b.*\bentry\b'
+/usr/bin/python3 "$x_session_tools/bind_letters.py" "Вторая " || fail "could not bind the letters"
+xdotool type --delay 150 "Вторая "
+heard 20 '(?i)^я$'
+xdotool key Return
+/usr/bin/python3 "$here/status_line_says.py" --gone "Сохранено" 10 || fail "the first notice stayed"
+xdotool key ctrl+s
+heard 20 'Сохранено'
+# The newest version first in the window: its number and time as its name says them.
+newest=$(find "$data_file.versions" -name '*.json' -printf '%f\n' | sort | tail -n 1)
+[[ $newest =~ ^0*([0-9]+)-([0-9]{4})([0-9]{2})([0-9]{2})-([0-9]{2})([0-9]{2})([0-9]{2})\. ]] ||
+    fail "no version kept: '$newest'"
+number=${BASH_REMATCH[1]}
+kept_at="${BASH_REMATCH[4]}\.${BASH_REMATCH[3]}\.${BASH_REMATCH[2]} ${BASH_REMATCH[5]}:${BASH_REMATCH[6]}:${BASH_REMATCH[7]}"
+cmp -s "$data_file.versions/$newest" <(data_text true "Первая") || fail "$newest is not the first save's file"
+
+# 9. From "Добавить" (not the input row, where a focus that went nowhere would fall too), Ctrl+H
+# opens the versions window as a dialog, its close button focused; Tab reaches the newest
+# version's "Восстановить", named by its number and time; flat review reads its lines (the time
+# and the records, why it was kept, its titles). Space restores it and the notice is spoken;
+# Escape closes the window and the focus is back on "Добавить", where Ctrl+Z takes the restore
+# back. The data file shows each list in turn.
+tab_until_heard '\bДобавить\b.*\bbutton\b'
+xdotool key ctrl+h
+heard 20 '\bВерсии\W+dialog\b' '\bЗакрыть\b.*\bbutton\b'
+tab_until_heard "^Восстановить версию $number от $kept_at\\W+push button\\b"
+xdotool key KP_Up
+heard 20 "^$kept_at 1 запись\\b"
+xdotool key KP_Prior
+heard 20 '^перед сохранением$'
+xdotool key KP_Prior
+heard 20 '^«Первая»$'
+xdotool key space
+heard 20 "^Восстановлена версия от $kept_at\\W*$"
+xdotool key Escape
+heard 20 '\bДобавить\b.*\bbutton\b'
+wait_for_file "$data_file" "$(data_text_of true 3 1 "Первая")"
+xdotool key ctrl+z
+heard 20 '^Отменено: восстановление версии\W*$'
+
+# 10. Closed as the close button closes it: status 0, both records saved.
 close_window "$window"
 [[ $exit_status -eq 0 ]] || fail "exit status $exit_status"
-wait_for_file "$data_file" "$(data_text true "Первая")"
+wait_for_file "$data_file" "$(data_text true "Первая" "Вторая")"
 echo "PASS"

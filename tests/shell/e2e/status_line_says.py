@@ -1,16 +1,21 @@
 #!/usr/bin/python3
 # Waits until the program's status bar holds a line that reads TEXT exactly, as a screen reader
 # reads it (AT-SPI, pyatspi): the whole text, also where the window is too narrow to show it all.
-# Fails with the lines the status bar holds instead. Waits up to SECONDS (10).
-# Usage: status_line_says.py TEXT [SECONDS]
+# Fails with the lines the status bar holds instead. Waits up to SECONDS (10). With --gone, waits
+# until no line reads TEXT.
+# Usage: status_line_says.py [--gone] TEXT [SECONDS]
 import os
 import sys
 import time
 
 import pyatspi
 
-wanted = sys.argv[1]
-seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 10.0
+arguments = sys.argv[1:]
+gone = arguments[:1] == ["--gone"]
+if gone:
+    arguments = arguments[1:]
+wanted = arguments[0]
+seconds = float(arguments[1]) if len(arguments) > 1 else 10.0
 
 
 def lines():
@@ -33,9 +38,10 @@ while True:
         found = lines()
     except Exception:
         found = None  # a control that went away while it was being read
-    if found is not None and wanted in found:
+    if found is not None and (wanted in found) != gone:
         sys.exit(0)
     if time.monotonic() >= deadline:
-        print(f"the status bar does not read {wanted!r}; it holds {found!r}", file=sys.stderr)
+        print(f"the status bar {'still reads' if gone else 'does not read'} {wanted!r}; it holds {found!r}",
+              file=sys.stderr)
         sys.exit(1)
     time.sleep(0.05)
