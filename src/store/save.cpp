@@ -17,6 +17,9 @@ namespace {
 
 using SaveStep = SaveOutcome::Step;
 
+// The largest data file a save compares with its new text, to keep no version of the same list.
+constexpr std::uint64_t same_bytes_compared = std::uint64_t{16} << 20;
+
 SaveOutcome failed(SaveStep step, std::string reason = {}) {
     SaveOutcome outcome;
     outcome.failure = SaveOutcome::Failure{step, std::move(reason)};
@@ -57,10 +60,11 @@ void back_up(const std::filesystem::path& data_file) {
 // where it cannot be kept, it is not replaced either.
 // A file that was not loaded was kept aside at start and is not kept again; a file that is a
 // version already (a save that failed after keeping it) is not kept twice, nor is a file that
-// holds the list this save writes (nothing changed since it was written). Returns the versions'
+// holds the bytes this save writes (nothing changed since, or every change taken back). Returns the versions'
 // folder where it kept one, for the pruning after the rename.
 std::optional<VersionFolder> keep_what_is_replaced(const Session& session,
                                                    const std::filesystem::path& data_file,
+                                                   const std::filesystem::path& temporary,
                                                    SaveOutcome& outcome) {
     const auto found = platform::file_identity(data_file);
     const bool regular = found && found->regular;
@@ -90,6 +94,12 @@ std::optional<VersionFolder> keep_what_is_replaced(const Session& session,
         return versions;
     }
     if (!regular || !session.records_on_disk || session.written_at == session.changes)
+        return std::nullopt;
+    // Changes that were all taken back (an edit undone, a title typed and Escaped) write the same
+    // bytes again: no version of them, where they are few enough to compare at once.
+    if (!session.loaded_file_on_disk && found->size <= same_bytes_compared &&
+        platform::file_identity(temporary).value_or(platform::FileIdentity{}).size == found->size &&
+        same_bytes(data_file, temporary))
         return std::nullopt;
     VersionFolder versions = read_versions(data_file);
     if (version_that_is(versions, data_file, false))
@@ -150,7 +160,8 @@ SaveOutcome write_data_file(const Session& session, const std::filesystem::path&
     if (session.data_file_must_stay)
         return failed(SaveStep::data_file_stays);
     SaveOutcome outcome;
-    const std::optional<VersionFolder> versions = keep_what_is_replaced(session, data_file, outcome);
+    const std::optional<VersionFolder> versions =
+        keep_what_is_replaced(session, data_file, temporary, outcome);
     if (outcome.failure)
         return outcome;
     // The file as the next save should find it, from its own name: whatever comes to the data

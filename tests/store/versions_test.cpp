@@ -127,9 +127,14 @@ TEST_F(Versions, SavesWithNothingChangedKeepNoVersion) {
     EXPECT_EQ(kept[1].why, VersionWhy::loaded);
     EXPECT_TRUE(read_bytes(kept[1].file).ends_with("\"note\": 1}"));
     EXPECT_EQ(kept[0].records, 1u);
-    // A change and its undo are changes: the list written again is kept again.
-    add_record(session, "третья");
+    // An edit and its undo write the same bytes again: no version of them either.
+    set_title(session, session.document.items[0].key, "правка");
     ASSERT_TRUE(undo(session));
+    ASSERT_TRUE(save(session).saved());
+    EXPECT_EQ(list_versions(data()).size(), 2u);
+    // A title changed to one of the same length is a change, though the file keeps its size.
+    session.document.items[0].title = "от ноги";
+    note_change(session);
     ASSERT_TRUE(save(session).saved());
     EXPECT_EQ(list_versions(data()).size(), 3u);
 }
