@@ -55,6 +55,21 @@ void back_up(const std::filesystem::path& data_file) {
         (void)platform::remove_file(partial);
 }
 
+// The version that already is the data file: a second name of it, or, where versions are copies
+// (no links), the newest version with its bytes: a save that failed after keeping it (a data file
+// another program holds) keeps no second copy at every try.
+std::optional<Version> kept_already(const VersionFolder& versions, const std::filesystem::path& data_file,
+                                    const platform::FileIdentity& found) {
+    if (std::optional<Version> linked = version_that_is(versions, data_file, false))
+        return linked;
+    if (versions.versions.empty())
+        return std::nullopt;
+    const Version& newest = versions.versions.front();
+    if (newest.size == found.size && found.size <= same_bytes_compared && same_bytes(data_file, newest.file))
+        return newest;
+    return std::nullopt;
+}
+
 // Keeps the file that the rename is about to replace as a version. Where it is not the file this
 // run loaded or last wrote, another program put it there: it is pinned, and the outcome says so;
 // where it cannot be kept, it is not replaced either.
@@ -77,7 +92,7 @@ std::optional<VersionFolder> keep_what_is_replaced(const Session& session,
         if (regular) {
             versions = read_versions(data_file);
             other.records = records_in(data_file);
-            if (std::optional<Version> already = version_that_is(*versions, data_file, false)) {
+            if (std::optional<Version> already = kept_already(*versions, data_file, *found)) {
                 other.kept = already->file;
             } else {
                 Result<std::filesystem::path> kept =
@@ -102,7 +117,7 @@ std::optional<VersionFolder> keep_what_is_replaced(const Session& session,
         same_bytes(data_file, temporary))
         return std::nullopt;
     VersionFolder versions = read_versions(data_file);
-    if (version_that_is(versions, data_file, false))
+    if (kept_already(versions, data_file, *found))
         return std::nullopt;  // kept by a save that failed after it
     VersionToKeep keep{session.loaded_file_on_disk ? VersionWhy::loaded : VersionWhy::saved, false,
                        session.records_on_disk};

@@ -340,6 +340,24 @@ TEST_F(Versions, AVersionThatCannotBeKeptNeverStopsTheSaveAndIsToldOnce) {
     EXPECT_TRUE(save_refused().version_not_kept);
 }
 
+// Where versions are copies (no links), a save whose rename fails (a data file another program
+// holds) keeps its copy once: the tries after it keep no second copy of the same file.
+TEST_F(Versions, ACopyKeptByASaveThatFailedIsNotKeptAgain) {
+    Session session;
+    add_record(session, "первая");
+    ASSERT_TRUE(save(session).saved());
+    add_record(session, "вторая");
+    // The renames of a save: the backup's copy, the version's copy, the data file.
+    platform::set_fault_plan({{platform::FileCall::link, 1, 1000, access_denied},
+                              {platform::FileCall::rename, 3, 1, access_denied}});
+    EXPECT_FALSE(save(session).saved());
+    platform::set_fault_plan({{platform::FileCall::link, 1, 1000, access_denied}});
+    ASSERT_TRUE(save(session).saved());
+    const std::vector<Version> kept = list_versions(data());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].records, 1u);
+}
+
 TEST_F(Versions, AClearedListIsPinned) {
     Session session;
     for (const char* title : {"раз", "два"})

@@ -3,10 +3,13 @@
 # resources, no DLL but the system's), "Error: " on redirected standard error without a display,
 # and in Xvfb the window "Тамбрик" in a folder with a Cyrillic name: a record typed and added,
 # Ctrl+S writes app_data.json beside the .exe with the exact bytes and keeps the old file as
-# the backup; characters beyond U+FFFF loaded, edited around, typed and pasted come back byte for
-# byte; a second copy started there ends at once, the folder button opens explorer there, and the
-# close button ends the program with status 0; where the last save fails, the first close leaves
-# the window up with the reason and the second ends the program with status 1.
+# the backup, and each save keeps the file it replaces in the versions' folder, byte for byte, as
+# a second name of it; characters beyond U+FFFF loaded, edited around, typed and pasted come back
+# byte for byte; a second copy started there ends at once, the folder button opens explorer there;
+# another program's list moved over the data file is kept as a pinned version by the next save,
+# which writes the window's list and says so in red; the close button ends the program with status
+# 0; where the last save fails, the first close leaves the window up with the reason and the second
+# ends the program with status 1.
 # Usage: e2e.sh path/to/tambrik.exe [screenshot.png]
 # Needs WINEPREFIX (a prefix that wineboot has created); WINE names the wine64 binary.
 set -euo pipefail
@@ -20,7 +23,14 @@ export WINEDEBUG=-all
 
 source "$(dirname "$0")/../../tools/x-session.sh"
 source "$(dirname "$0")/../shell/e2e/data_text.sh"
-cleanup_more() { "$wineserver" -k 2>/dev/null || true; }  # the explorer that the program started, too
+fat=""
+cleanup_more() {
+    "$wineserver" -k 2>/dev/null || true  # the explorer that the program started, too
+    if [[ -n $fat ]]; then
+        "$wineserver" -w 2>/dev/null || true
+        umount "$fat" 2>/dev/null || umount -l "$fat" 2>/dev/null || true
+    fi
+}
 folder="$work/Тамбрик тест"
 mkdir -p "$folder"
 cp "$exe" "$folder/$app_file.exe"
@@ -36,6 +46,17 @@ pass() {
     checks=$((checks + 1))
     echo "ok: $*"
 }
+# The names of the versions beside the data file that hold exactly the bytes of file $1.
+versions_holding() {
+    local version
+    for version in "$data_file.versions"/*; do
+        if [[ -f $version ]] && cmp -s "$version" "$1"; then basename "$version"; fi
+    done
+}
+version_name='[0-9]{6}-[0-9]{8}-[0-9]{6}'
+# The UI Automation client of screen_reader_e2e.sh, where the build made it beside the program: it
+# reads the status bar's lines from another process.
+client=$(dirname "$exe")/../tests/windows/uia_client.exe
 
 # --- The executable's make-up -----------------------------------------------------------------
 headers=$(x86_64-w64-mingw32-objdump -p "$exe")
@@ -105,11 +126,15 @@ height=$(sed -n 's/^ *Height: //p' <<<"$geometry")
 pass "window 'Тамбрик' at 1000x680"
 
 # Ctrl+S before any change: the file in the program's own form, the old bytes as the backup.
+printf '%s' "$original" >"$work/loaded"
+loaded_inode=$(stat -c %i "$data_file")
 xdotool key ctrl+s
 wait_for_file "$data_file" "$(data_text true "$scripts" "$older")"
 wait_for_file "$data_file.bak" "$original"
 [[ ! -e $data_file.tmp ]] || fail "the temporary file was left behind"
 pass "Ctrl+S rewrote app_data.json beside the .exe, exact bytes; old bytes kept as the backup"
+cp "$data_file" "$work/first_saved"
+first_saved_inode=$(stat -c %i "$data_file")
 
 # A record typed in Cyrillic into the input row, which has the keyboard focus from the start,
 # added with Enter, saved with Ctrl+S.
@@ -119,6 +144,23 @@ sleep 0.5
 xdotool key ctrl+s
 wait_for_file "$data_file" "$(data_text true "$scripts" "$older" "Новая запись")"
 pass "a typed record saved with Ctrl+S, exact bytes"
+
+# Each of the two saves kept the file it replaced: the list as this run loaded it, then the first
+# save's. On this file system Wine's CreateHardLinkW makes a second name of the replaced file, no
+# copy: the version is that very file (its inode), whose other name the rename took (one link).
+loaded_version=$(versions_holding "$work/loaded")
+saved_version=$(versions_holding "$work/first_saved")
+[[ $loaded_version =~ ^$version_name\.loaded\.2\.json$ ]] ||
+    fail "the loaded list is not a version of its own: $(ls -A "$data_file.versions" 2>&1)"
+[[ $saved_version =~ ^$version_name\.saved\.2\.json$ ]] ||
+    fail "the first save's list is not a version of its own: $(ls -A "$data_file.versions" 2>&1)"
+[[ $(ls -A "$data_file.versions" | wc -l) -eq 2 ]] || fail "more in the versions' folder: $(ls -A "$data_file.versions")"
+for kept in "$loaded_version $loaded_inode" "$saved_version $first_saved_inode"; do
+    read -r name inode <<<"$kept"
+    [[ $(stat -c '%i %h' "$data_file.versions/$name") == "$inode 1" ]] ||
+        fail "$name is not the replaced file itself: $(stat -c 'inode %i, %h links' "$data_file.versions/$name"), the file was inode $inode"
+done
+pass "two saves kept the loaded list and the first save's in the versions, byte for byte, as second names"
 
 # Characters beyond U+FFFF: the loaded title edited at its end (the right end of its field, at
 # content scale 1), a text typed into the input row and one pasted there.
@@ -163,6 +205,36 @@ if [[ -n $screenshot ]]; then
     pass "screenshot $screenshot"
 fi
 
+# Another program moves its own list over the data file while the window is open: the next save
+# writes the window's list and keeps that file, the very file (a second name), as a pinned version,
+# which the status bar's red line names (as Windows writes a path).
+other='{"schema":1,"next_id":4,"items":[{"id":1,"title":"Чужая 1"},{"id":2,"title":"Чужая 2"},{"id":3,"title":"Чужая 3"}]}'
+printf '%s' "$other" >"$work/other"
+cp "$work/other" "$work/other_moved"
+other_inode=$(stat -c %i "$work/other_moved")
+mv "$work/other_moved" "$data_file"
+xdotool mousemove --window "$window" 100 68 click 1
+xdotool type --delay 100 "Своя 2"
+xdotool key Return
+sleep 0.5
+xdotool key ctrl+s
+wait_for_file "$data_file" "$(data_text true "$scripts" "${older}x" "Новая запись" "$typed_beyond" "$pasted" "Своя 2")"
+other_version=$(versions_holding "$work/other")
+[[ $other_version =~ ^$version_name\.other-program\.3\.pinned\.json$ ]] ||
+    fail "the other program's list is not a pinned version: $(ls -A "$data_file.versions")"
+[[ $(stat -c %i "$data_file.versions/$other_version") == "$other_inode" ]] ||
+    fail "the other program's version is not its file"
+wait_for_red_status_line
+said="Файл данных изменила другая программа; её файл сохранён в версиях: $data_name.versions\\$other_version (окно «Версии»)"
+if [[ -f $client ]]; then
+    lines=$(timeout 60 "$wine" "$client" 2>"$work/client_stderr" | tr -d '\r') || fail "the client: $(cat "$work/client_stderr")"
+    grep -qF "|50020|$said|" <<<"$lines" || fail "the status bar does not say '$said': $(grep '|50020|' <<<"$lines")"
+    said=", its words read through UI Automation"
+else
+    said=" (no uia_client.exe built: its words unread)"
+fi
+pass "another program's list moved over the data file: pinned in the versions as its own file, the window's list saved, a red line$said"
+
 # The folder button starts explorer on the data folder: Wine's explorer opens a window named
 # after the folder, Cyrillic and space intact. The button is found from the window's right edge.
 xdotool mousemove --window "$window" $((width - 269)) 19 click 1
@@ -196,5 +268,46 @@ close_window "$window"
 [[ $(tr -d '\r' <"$work/stderr") == "Error: создание файла: "* ]] || fail "the second close: $(cat "$work/stderr")"
 [[ ! -e $blocked/$data_name ]] || fail "a data file appeared"
 pass "a close whose save fails keeps the window and says why; the second ends with 'Error: ', status 1"
+
+# --- A data folder where second names fail ------------------------------------------------------
+# On FAT (an image mounted through FUSE by fusefat, in its write mode) Wine's CreateHardLinkW
+# fails as link(2) does, so each version is a copy: made as ….partial, put on the disk, named; none
+# is left half-made. Needs mkfs.vfat (dosfstools), fusefat and /dev/fuse; without them this part
+# says it is skipped.
+if command -v mkfs.vfat >/dev/null && command -v fusefat >/dev/null && [[ -c /dev/fuse ]]; then
+    truncate -s 64M "$work/fat.img"
+    mkfs.vfat "$work/fat.img" >/dev/null || fail "mkfs.vfat failed"
+    mkdir "$work/fat"
+    fusefat -o rw+ "$work/fat.img" "$work/fat" >/dev/null || fail "fusefat could not mount the image"
+    fat=$work/fat
+    : >"$fat/probe"
+    ln "$fat/probe" "$fat/probe.link" 2>/dev/null && fail "the FAT image takes hard links"
+    rm "$fat/probe"
+    cp "$exe" "$fat/$app_file.exe"
+    data_file=$fat/$data_name
+    printf '%s' "$original" >"$data_file"
+    (cd "$fat" && exec "$wine" "$app_file.exe" >"$work/stdout" 2>"$work/stderr") &
+    app_pid=$!
+    wait_for_window 60
+    sleep 0.5
+    xdotool key ctrl+s
+    wait_for_file "$data_file" "$(data_text true "$scripts" "$older")"
+    cp "$data_file" "$work/first_saved"
+    xdotool type --delay 100 "$typed"
+    xdotool key Return
+    sleep 0.5
+    xdotool key ctrl+s
+    wait_for_file "$data_file" "$(data_text true "$scripts" "$older" "Новая запись")"
+    loaded_version=$(versions_holding "$work/loaded")
+    saved_version=$(versions_holding "$work/first_saved")
+    [[ $loaded_version =~ ^$version_name\.loaded\.2\.json$ && $saved_version =~ ^$version_name\.saved\.2\.json$ ]] ||
+        fail "on FAT the saves kept no copies of the replaced files: $(ls -A "$data_file.versions" 2>&1)"
+    if ls -A "$data_file.versions" | grep -q '\.partial$'; then fail "a partial copy left on FAT: $(ls -A "$data_file.versions")"; fi
+    close_window "$window"
+    [[ $exit_status -eq 0 ]] || fail "on FAT: exit status $exit_status after the window was closed"
+    pass "a data folder on FAT, where second names fail: each version a whole copy, no partial left"
+else
+    echo "skipped: the versions on FAT (needs mkfs.vfat, fusefat and /dev/fuse)"
+fi
 
 echo "e2e: $checks passed, 0 failed"

@@ -1,9 +1,14 @@
 // The save on Windows: the system's own texts and codes in its messages, files held or marked
-// read-only, and the data file beside the executable wherever that lies.
+// read-only (a held data file kept as a version all the same), and the data file beside the
+// executable wherever that lies.
+
+#include <vector>
 
 #include "platform/fault_injection.h"
 #include "platform/system.h"
+#include "platform/windows_calls.h"
 #include "store/store.h"
+#include "store/versions_keeping.h"
 #include "support.h"
 #include "ui/words.h"
 
@@ -11,6 +16,12 @@ namespace {
 
 class WindowsSave : public TempFolder {
   protected:
+    void TearDown() override {
+        platform::set_fault_plan({});
+        store::override_data_dir_for_tests(std::nullopt);
+        TempFolder::TearDown();
+    }
+
     fs::path data() const { return folder / "app_data.json"; }
     fs::path temporary() const { return folder / "app_data.json.tmp"; }
     fs::path backup() const { return folder / "app_data.json.bak"; }
@@ -97,6 +108,87 @@ TEST_F(WindowsSave, DataFileHeldOpenByAnotherProgramFailsAtTheRename) {
     EXPECT_EQ(read_whole(data()), store::serialize_envelope(store::DataEnvelope{}));
     EXPECT_EQ(read_whole(temporary()), store::serialize_envelope(app.document));
     EXPECT_EQ(read_whole(backup()), store::serialize_envelope(store::DataEnvelope{}));
+}
+
+// A data file that another program holds open is still kept as a version before its rename is
+// refused: as a second name (Wine links a held file) or, where links fail, as a copy, which reads
+// the held file. The save refused again, as the automatic save tries again while the file is held,
+// keeps it no second time; once it is let go, the next save replaces it, again without keeping it
+// twice, and later saves push that version out as any other.
+TEST_F(WindowsSave, DataFileHeldOpenByAnotherProgramIsStillKeptAsAVersion) {
+    struct Case {
+        const char* name;
+        std::vector<platform::FaultRule> plan;
+        bool copy;
+    };
+    const Case cases[] = {
+        {"the system's second name", {}, false},
+        {"links refused, as by FAT", {{platform::FileCall::link, 1, 1000, ERROR_INVALID_FUNCTION}}, true},
+    };
+    const auto names = [](const std::vector<store::Version>& versions) {
+        std::string all;
+        for (const store::Version& version : versions)
+            all += platform::display_path(version.file.filename()) + " ";
+        return all;
+    };
+    for (const Case& one : cases) {
+        SCOPED_TRACE(one.name);
+        const fs::path place = folder / (one.copy ? "copy" : "link");
+        fs::create_directories(place);
+        store::override_data_dir_for_tests(place);
+        const fs::path data_file = place / "app_data.json";
+        store::Session session;
+        store::add_record(session, "первая");
+        ASSERT_TRUE(store::save(session).saved());
+        const std::optional<std::string> held_text = read_whole(data_file);
+
+        // Opened without write or delete sharing, as an editor that keeps its file open does.
+        HANDLE editor =
+            CreateFileW(data_file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(editor, INVALID_HANDLE_VALUE);
+        store::add_record(session, "вторая");
+        platform::set_fault_plan(one.plan);
+        const store::SaveOutcome refused = store::save(session);
+        const store::SaveOutcome refused_again = store::save(session);
+        platform::set_fault_plan({});
+        const std::vector<store::Version> kept = store::list_versions(data_file);
+        BY_HANDLE_FILE_INFORMATION held{};
+        GetFileInformationByHandle(editor, &held);
+        CloseHandle(editor);
+        for (const store::SaveOutcome* outcome : {&refused, &refused_again}) {
+            ASSERT_FALSE(outcome->saved());
+            EXPECT_THAT(ui::save_failure_text(*outcome->failure),
+                        AnyOf(Eq("замена файла: " + platform::os_error_text(ERROR_ACCESS_DENIED)),
+                              Eq("замена файла: " + platform::os_error_text(ERROR_SHARING_VIOLATION))));
+            EXPECT_FALSE(outcome->version_not_kept);
+        }
+        EXPECT_EQ(read_whole(data_file), held_text);
+        EXPECT_EQ(kept.size(), 1u) << names(kept);
+        ASSERT_FALSE(kept.empty());
+        const store::Version& version = kept.back();
+        EXPECT_EQ(read_whole(version.file), held_text);
+        EXPECT_EQ(version.why, store::VersionWhy::saved);
+        EXPECT_FALSE(version.pinned);
+        EXPECT_EQ(store::read_versions(data_file).partials.size(), 0u);
+        const bool linked = platform::file_identity(version.file)->same_file(platform::identity_of(held));
+        EXPECT_EQ(held.nNumberOfLinks, linked ? 2u : 1u);
+        if (one.copy)
+            EXPECT_FALSE(linked);
+        else if (running_under_wine())
+            EXPECT_TRUE(linked);
+
+        ASSERT_TRUE(store::save(session).saved());
+        EXPECT_EQ(read_whole(data_file), store::serialize_envelope(session.document));
+        EXPECT_EQ(store::list_versions(data_file).size(), 1u) << names(store::list_versions(data_file));
+        for (std::size_t later = 0; later < store::versions_kept; ++later) {
+            store::add_record(session, "ещё " + std::to_string(later));
+            const store::SaveOutcome saved = store::save(session);
+            ASSERT_TRUE(saved.saved()) << ui::save_failure_text(*saved.failure);
+            EXPECT_FALSE(saved.version_not_kept);
+        }
+        EXPECT_EQ(store::list_versions(data_file).size(), store::versions_kept);
+        EXPECT_FALSE(fs::exists(version.file));
+    }
 }
 
 // The helper saves the default state beside itself: the data folder is the executable's own.
