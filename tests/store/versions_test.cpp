@@ -347,9 +347,10 @@ TEST_F(Versions, ACopyKeptByASaveThatFailedIsNotKeptAgain) {
     add_record(session, "первая");
     ASSERT_TRUE(save(session).saved());
     add_record(session, "вторая");
-    // The renames of a save: the backup's copy, the version's copy, the data file.
+    // The renames of a save: the backup's copy, the version's copy, the data file (and, on
+    // Windows, its tries again while it seems held).
     platform::set_fault_plan({{platform::FileCall::link, 1, 1000, access_denied},
-                              {platform::FileCall::rename, 3, 1, access_denied}});
+                              {platform::FileCall::rename, 3, 1000, access_denied}});
     EXPECT_FALSE(save(session).saved());
     platform::set_fault_plan({{platform::FileCall::link, 1, 1000, access_denied}});
     ASSERT_TRUE(save(session).saved());
