@@ -38,7 +38,8 @@ void status_bar(const ImRect& area, const App& app, double now) {
     const std::string path_text = "Данные: " + platform::display_path(store::data_file_path());
 
     // The messages are measured first: a long path is cut short where they begin, and a message
-    // longer than the whole row at its left end (screen readers hear it whole).
+    // longer than the whole row is cut short too, from the row's left end (screen readers hear it
+    // whole).
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
     struct Message {
         const std::string* text;

@@ -61,9 +61,10 @@ TEST(StatusBar, ALongMessageCutsThePathShortRatherThanCoveringIt) {
     EXPECT_GE(path->max.x, path->min.x);
 }
 
-// Longer than the whole row (a start that says where an earlier list went, say): cut at the
-// window's left margin, whole for screen readers, and the notice still whole at the right edge.
-TEST(StatusBar, AMessageLongerThanTheRowIsCutAtItsLeftEnd) {
+// Longer than the whole row (a start that says where an earlier list went, say): it begins at the
+// window's left margin and is cut with an ellipsis, whole for screen readers, and the notice
+// stays whole at the right edge.
+TEST(StatusBar, AMessageLongerThanTheRowBeginsAtTheLeftMarginAndIsCutShort) {
     FrameHarness ui;
     ui.app.error_text = "Файл данных не прочитан; " + std::string(400, 'x');
     ui.app.notice = Notice{"Сохранено", 5.0};
