@@ -80,7 +80,7 @@ std::optional<Version> kept_already(const VersionFolder& versions, const std::fi
 std::optional<VersionFolder> keep_what_is_replaced(const Session& session,
                                                    const std::filesystem::path& data_file,
                                                    const std::filesystem::path& temporary,
-                                                   SaveOutcome& outcome) {
+                                                   std::uint64_t text_size, SaveOutcome& outcome) {
     const auto found = platform::file_identity(data_file);
     const bool regular = found && found->regular;
     const bool as_seen = session.data_file_seen ? found && found->unchanged(*session.data_file_seen) : !found;
@@ -112,8 +112,7 @@ std::optional<VersionFolder> keep_what_is_replaced(const Session& session,
         return std::nullopt;
     // Changes that were all taken back (an edit undone, a title typed and Escaped) write the same
     // bytes again: no version of them, where they are few enough to compare at once.
-    if (!session.loaded_file_on_disk && found->size <= same_bytes_compared &&
-        platform::file_identity(temporary).value_or(platform::FileIdentity{}).size == found->size &&
+    if (!session.loaded_file_on_disk && found->size <= same_bytes_compared && text_size == found->size &&
         same_bytes(data_file, temporary))
         return std::nullopt;
     VersionFolder versions = read_versions(data_file);
@@ -176,7 +175,7 @@ SaveOutcome write_data_file(const Session& session, const std::filesystem::path&
         return failed(SaveStep::data_file_stays);
     SaveOutcome outcome;
     const std::optional<VersionFolder> versions =
-        keep_what_is_replaced(session, data_file, temporary, outcome);
+        keep_what_is_replaced(session, data_file, temporary, text_size, outcome);
     if (outcome.failure)
         return outcome;
     // The file as the next save should find it, from its own name: whatever comes to the data
